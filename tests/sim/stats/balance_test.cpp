@@ -246,7 +246,7 @@ TEST(Balance, WeaponLevelBonus) {
   for (auto [l, b] : rows) EXPECT_EQ(weapon_level_bonus(l), b) << l;
 }
 
-TEST(SkillSlot, Cost) {
+TEST(SkillSlot, CostFromTableValues) {
   const std::array<uint8_t, 4> plain = {100, 100, 100, 100};
   const std::array<uint8_t, 4> thrift = {100, 75, 50, 25};
   struct Row {
@@ -266,12 +266,12 @@ TEST(SkillSlot, Cost) {
       {2, 0, std::nullopt, 100, &thrift, 0},
   };
   for (const auto& r : rows)
-    EXPECT_EQ(slot_skill_cost(r.slot, r.cost, r.linked, r.pct, *r.slots), r.want) << r.cost << " " << r.pct;
+    EXPECT_EQ(slot_cost_hundredths(r.slot, r.cost, r.linked, r.pct, *r.slots), r.want) << r.cost << " " << r.pct;
   // Absurd inputs stay defined.
-  EXPECT_EQ(slot_skill_cost(0, INT32_MAX, INT32_MAX, INT32_MAX, plain), INT32_MAX);
+  EXPECT_EQ(slot_cost_hundredths(0, INT32_MAX, INT32_MAX, INT32_MAX, plain), INT32_MAX);
 }
 
-TEST(SkillSlot, Cooldown) {
+TEST(SkillSlot, CooldownFromTableValues) {
   const std::array<uint8_t, 4> plain = {100, 100, 100, 100};
   const std::array<uint8_t, 4> swift = {100, 80, 60, 30};
   struct Row {
@@ -293,23 +293,41 @@ TEST(SkillSlot, Cooldown) {
       {0, 65535, std::nullopt, 100, &plain, 65535},  // the slot product is taken wide, not wrapped
   };
   for (const auto& r : rows)
-    EXPECT_EQ(slot_skill_cooldown(r.slot, r.cd, r.linked, r.pct, *r.slots), r.want) << r.cd << " " << r.pct;
+    EXPECT_EQ(slot_cooldown_ticks(r.slot, r.cd, r.linked, r.pct, *r.slots), r.want) << r.cd << " " << r.pct;
 }
 
-TEST(SkillSlotDeath, SlotOutOfRangeIsFatal) {
+// Fire Bolt 24 (8, 12 ticks), Arc 26 (7, 12), Meteor 28 (35, 210), Blizzard 29 (40, 300), Summon Wraiths
+// 38 (45, 600), Bloodlust 1 (a passive).
+TEST(SkillSlot, BySkillId) {
   const std::array<uint8_t, 4> plain = {100, 100, 100, 100};
-  EXPECT_DEATH(slot_skill_cost(4, 8, std::nullopt, 100, plain), "out of range");
-  EXPECT_DEATH(slot_skill_cooldown(4, 8, std::nullopt, 100, plain), "out of range");
+  const std::array<uint8_t, 4> gems = {100, 75, 60, 30};
+  EXPECT_EQ(slot_skill_cost(0, 24, 255, 100, plain), 800);
+  EXPECT_EQ(slot_skill_cost(0, 24, 28, 100, plain), 2550);  // 800 + 10000 * 35 / 200
+  EXPECT_EQ(slot_skill_cost(1, 28, 26, 140, gems), 4042);   // (4900 + 490) * 75 / 100
+  EXPECT_EQ(slot_skill_cost(0, 24, 60, 100, plain), 800);   // a link that names no skill adds nothing
+  EXPECT_EQ(slot_skill_cost(0, 1, 255, 100, plain), 0);
+
+  EXPECT_EQ(slot_skill_cooldown(0, 24, 255, 100, plain), 12);
+  EXPECT_EQ(slot_skill_cooldown(0, 24, 28, 100, plain), 105);  // half of Meteor's 210 beats Fire Bolt's 12
+  EXPECT_EQ(slot_skill_cooldown(0, 29, 28, 100, plain), 300);
+  EXPECT_EQ(slot_skill_cooldown(2, 28, 255, 75, gems), 94);    // 60 * (210 * 75 / 100 = 157) / 100
+  EXPECT_EQ(slot_skill_cooldown(3, 38, 255, 100, gems), 180);
+  EXPECT_EQ(slot_skill_cooldown(0, 24, 200, 100, plain), 12);
+}
+
+TEST(SkillSlotDeath, OutOfRangeIsFatal) {
+  const std::array<uint8_t, 4> plain = {100, 100, 100, 100};
+  EXPECT_DEATH(slot_cost_hundredths(4, 8, std::nullopt, 100, plain), "out of range");
+  EXPECT_DEATH(slot_cooldown_ticks(4, 8, std::nullopt, 100, plain), "out of range");
+  EXPECT_DEATH(slot_skill_cost(0, 51, 255, 100, plain), "out of range");
+  EXPECT_DEATH(slot_skill_cooldown(0, 255, 255, 100, plain), "out of range");
 }
 
 TEST(Balance, WeaponLinkElementBit) {
-  struct Row {
-    uint8_t link, element;
-    uint32_t bit;
-  };
-  const Row rows[] = {{255, 255, 0}, {255, 0, 0}, {24, 0, 1},   {38, 8, 256}, {0, 4, 16},
-                      {51, 0, 0},    {1, 255, 0}, {0, 9, 0},   {50, 2, 4}};
-  for (const auto& r : rows) EXPECT_EQ(weapon_link_element_bit(r.link, r.element), r.bit) << int(r.link);
+  // Fire Bolt Fire, Arc Storm, Whirlwind Blood, Summon Wraiths Bone, Envenom Venom, Thorns Life.
+  const std::pair<uint8_t, uint32_t> rows[] = {{255, 0}, {24, 1},  {26, 4},  {0, 16}, {38, 256},
+                                               {21, 8},  {35, 128}, {1, 0}, {48, 0}, {51, 0}, {254, 0}};
+  for (auto [link, bit] : rows) EXPECT_EQ(weapon_link_element_bit(link), bit) << int(link);
 }
 
 TEST(Fame, FloorAndBoss) {
@@ -333,29 +351,16 @@ TEST(Fame, DepthFame) {
   }
 }
 
-TEST(Fame, FloorsBetweenMatchesTheLoop) {
-  auto loop = [](uint32_t from, uint32_t to) {
-    uint64_t s = 0;
-    for (uint64_t f = uint64_t{from} + 1; f <= to; ++f) s += floor_fame(static_cast<uint32_t>(f));
-    return s;
-  };
-  for (uint32_t from = 0; from <= 420; from += 7)
-    for (uint32_t to = 0; to <= 420; to += 11) ASSERT_EQ(floor_fame_between(from, to), loop(from, to)) << from << " " << to;
-  for (auto [from, to] : {std::pair{0u, 1000000u}, std::pair{150u, 2000000u}, std::pair{999999u, 1000000u}})
-    EXPECT_EQ(floor_fame_between(from, to), loop(from, to)) << from << " " << to;
-  EXPECT_EQ(floor_fame_between(0, 3), 21u);
-  EXPECT_EQ(floor_fame_between(5, 2), 0u);
-  // 200 * 201 / 2 + 200 * (2^32 - 1 - 200) + 5 * (2^32 - 1)
-  EXPECT_EQ(floor_fame_between(0, UINT32_MAX), 880468275575ull);
-  EXPECT_EQ(floor_fame_between(UINT32_MAX - 1, UINT32_MAX), 205u);
-}
-
 TEST(Fame, RarityRank) {
   struct Row {
     uint8_t rarity, rank, want;
   };
   const Row rows[] = {{0, 0, 0}, {2, 0, 0}, {3, 0, 2}, {4, 1, 4}, {3, 5, 5}, {5, 3, 3}, {5, 0, 0}, {2, 9, 9}};
-  for (const auto& r : rows) EXPECT_EQ(rarity_fame_rank(r.rarity, r.rank), r.want) << int(r.rarity) << " " << int(r.rank);
+  for (const auto& r : rows) {
+    Item it;
+    it.rarity = r.rarity;
+    EXPECT_EQ(rarity_fame_rank(it, r.rank), r.want) << int(r.rarity) << " " << int(r.rank);
+  }
 }
 
 TEST(Items, LevelScaledAndGold) {

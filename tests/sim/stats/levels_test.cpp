@@ -58,10 +58,11 @@ TEST(Levels, CanPaySpanCut) {
 
 TEST(Levels, GlyphCapacity) {
   struct Row {
-    uint32_t xp, rank, cap;
+    uint32_t xp, fame, cap;
   };
-  const Row rows[] = {{0, 0, 7}, {140, 2, 11}, {755200, 9, 75}, {UINT32_MAX, 9, 75}, {0, UINT32_MAX, UINT32_MAX}};
-  for (const auto& r : rows) EXPECT_EQ(glyph_capacity(r.xp, r.rank), r.cap) << r.xp << " " << r.rank;
+  const Row rows[] = {{0, 0, 7},           {39, 99, 7},     {40, 100, 9},           {140, 299, 10},
+                      {140, 300, 11},      {755200, 11999, 74}, {755200, 12000, 75}, {UINT32_MAX, UINT32_MAX, 75}};
+  for (const auto& r : rows) EXPECT_EQ(glyph_capacity(r.xp, r.fame), r.cap) << r.xp << " " << r.fame;
 }
 
 }  // namespace
