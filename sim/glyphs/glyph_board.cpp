@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "sim/class/class_tables.hpp"
 #include "sim/core/check.hpp"
-#include "sim/core/input.hpp"
 #include "sim/core/rng.hpp"
 #include "sim/core/tags.hpp"
 
@@ -12,37 +12,6 @@ namespace {
 
 constexpr uint64_t kGlyphTag = purpose_tag("glyph facts");
 
-// Skill lists of the nine schools; school s belongs to class s / 3 + 1.
-struct SchoolSkills {
-  std::array<uint8_t, 9> ids{};
-  uint8_t n = 0;
-};
-constexpr std::array<SchoolSkills, 9> kSchools = {{
-    {{0, 1, 2, 3, 42}, 5},
-    {{4, 5, 6, 7, 43}, 5},
-    {{8, 9, 10, 11, 44}, 5},
-    {{12, 13, 14, 15, 45}, 5},
-    {{16, 17, 18, 19, 46}, 5},
-    {{20, 21, 22, 23, 47}, 5},
-    {{24, 25, 26, 27, 28, 29, 30, 31, 48}, 9},
-    {{32, 33, 34, 35, 49}, 5},
-    {{36, 37, 40, 38, 39, 41, 50}, 7},
-}};
-
-constexpr bool is_active(uint32_t id) {
-  for (uint8_t a : kActiveSkills)
-    if (a == id) return true;
-  return false;
-}
-
-// Class 1..3 of a skill id below 51.
-constexpr uint8_t class_of_skill(uint32_t id) {
-  for (uint8_t s = 0; s < kSchools.size(); ++s)
-    for (uint8_t i = 0; i < kSchools[s].n; ++i)
-      if (kSchools[s].ids[i] == id) return static_cast<uint8_t>(s / 3 + 1);
-  return 0;
-}
-
 // Passive (keystone == false) or keystone skill ids of a class, school by school.
 struct IdList {
   std::array<uint8_t, 24> ids{};
@@ -50,11 +19,13 @@ struct IdList {
 };
 constexpr IdList class_skills(uint8_t cls, bool keystone) {
   IdList out;
-  for (uint32_t s = (cls - 1u) * 3u; s < cls * 3u; ++s)
-    for (uint8_t i = 0; i < kSchools[s].n; ++i) {
-      const uint8_t id = kSchools[s].ids[i];
-      if (keystone ? id >= 42 : (id < 42 && !is_active(id))) out.ids[out.n++] = id;
+  for (uint8_t school : at(kClasses, cls - 1u).schools) {
+    const SchoolRow& row = at(class_rows::kSchools, school);
+    for (uint8_t i = 0; i < row.skill_count; ++i) {
+      const uint8_t id = at(row.skills, i);
+      if (keystone ? id >= 42 : (id < 42 && !is_active(id))) at(out.ids, out.n++) = id;
     }
+  }
   return out;
 }
 
