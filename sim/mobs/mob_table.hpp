@@ -6,10 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/stats/balance.hpp"
-
 namespace zun {
 
+inline constexpr size_t kMobKindCount = 13;
 inline constexpr uint32_t kNoRespawn = 0xFFFFFFFFu;
 inline constexpr int16_t kPackNone = -1;
 inline constexpr int16_t kPackRaised = -2;

@@ -31,8 +31,10 @@ TEST(MobTable, FreshRowsNeverRespawnAndBelongToNoPack) {
   EXPECT_EQ(t, MobTable::with_len(5));
 }
 
-TEST(MobKinds, TableAgreesWithTheBalanceNumbers) {
-  for (uint32_t k = 0; k < kMobKindCount; ++k) EXPECT_EQ(MOB_KINDS[k].hp, mob_kind_base_hp(k)) << k;
+TEST(MobKinds, Columns) {
+  for (uint32_t k = 0; k < kMobKindCount; ++k) EXPECT_EQ(mob_base_hp(k, floor_scaling(1)), MOB_KINDS[k].hp) << k;
+  EXPECT_EQ(MOB_KINDS[3].reach, 5);
+  EXPECT_EQ(MOB_KINDS[10].min_level, -1);
   EXPECT_EQ(MOB_KINDS[8].movement, kMoveSpitter);
   EXPECT_EQ(MOB_KINDS[9].movement, kMoveCharger);
   EXPECT_EQ(MOB_KINDS[6].taken_pct, 60);
