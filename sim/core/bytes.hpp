@@ -107,6 +107,9 @@ struct CountedList {
   }
 };
 
+template <typename Decode>
+CountedList(ByteReader&, uint64_t, Decode) -> CountedList<Decode>;
+
 // Decodes all n elements into `out`, or yields false (and leaves `out` as it was) when one fails.
 template <typename T, typename Decode>
 bool collect_list(ByteReader& r, uint64_t n, Decode decode, std::vector<T>& out) {

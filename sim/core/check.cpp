@@ -5,9 +5,8 @@
 
 namespace zun {
 
-void fatal(const char* what, std::source_location loc) {
-  std::fprintf(stderr, "fatal: %s at %s:%u (%s)\n", what, loc.file_name(), static_cast<unsigned>(loc.line()),
-               loc.function_name());
+void fatal(const char* what, SourceLoc loc) {
+  std::fprintf(stderr, "fatal: %s at %s:%u\n", what, loc.file, loc.line);
   std::fflush(stderr);
   std::abort();
 }

@@ -4,20 +4,28 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <source_location>
 
 namespace zun {
 
-[[noreturn]] void fatal(const char* what, std::source_location loc = std::source_location::current());
+// The caller's file and line, captured by default arguments (portable across GCC and Clang).
+struct SourceLoc {
+  const char* file;
+  unsigned line;
+  static constexpr SourceLoc here(const char* f = __builtin_FILE(), unsigned l = __builtin_LINE()) {
+    return {f, l};
+  }
+};
 
-inline void check(bool ok, const char* what, std::source_location loc = std::source_location::current()) {
+[[noreturn]] void fatal(const char* what, SourceLoc loc = SourceLoc::here());
+
+inline void check(bool ok, const char* what, SourceLoc loc = SourceLoc::here()) {
   if (!ok) [[unlikely]]
     fatal(what, loc);
 }
 
 // Bounds-checked element access for fixed tables: an index out of range is fatal, never undefined.
 template <typename C>
-constexpr auto& at(C& c, std::size_t i, std::source_location loc = std::source_location::current()) {
+constexpr auto& at(C& c, std::size_t i, SourceLoc loc = SourceLoc::here()) {
   if (i >= std::size(c)) [[unlikely]]
     fatal("table index out of range", loc);
   return c[i];

@@ -1,0 +1,100 @@
+#include "net/udp.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace zun {
+namespace {
+
+// Loopback delivery is quick but not instant: wait up to a second.
+RecvResult receive(UdpSocket& s, std::vector<uint8_t>& buf) {
+  RecvResult r;
+  for (int i = 0; i < 1000; ++i) {
+    r = s.recv_from(buf);
+    if (r.status != RecvStatus::WouldBlock) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return r;
+}
+
+UdpSocket loopback_socket() {
+  auto s = UdpSocket::bind(SocketAddr::v4(127, 0, 0, 1, 0));
+  EXPECT_TRUE(s.has_value());
+  return std::move(*s);
+}
+
+TEST(Udp, LoopbackRoundTripAndWouldBlock) {
+  UdpSocket a = loopback_socket(), b = loopback_socket();
+  const auto b_addr = b.local_addr();
+  ASSERT_TRUE(b_addr);
+  EXPECT_NE(b_addr->port, 0);
+
+  std::vector<uint8_t> buf(16);
+  EXPECT_EQ(b.recv_from(buf).status, RecvStatus::WouldBlock);  // non-blocking: nothing waiting
+
+  const std::vector<uint8_t> msg = {1, 2, 3, 4, 5};
+  ASSERT_TRUE(a.send_to(msg, *b_addr));
+  RecvResult r = receive(b, buf);
+  ASSERT_EQ(r.status, RecvStatus::Ok);
+  EXPECT_EQ(r.len, 5u);
+  EXPECT_FALSE(r.truncated);
+  EXPECT_EQ(std::vector<uint8_t>(buf.begin(), buf.begin() + 5), msg);
+  EXPECT_EQ(r.from, *a.local_addr());
+}
+
+TEST(Udp, OversizeDatagramIsReportedTruncated) {
+  UdpSocket a = loopback_socket(), b = loopback_socket();
+  const std::vector<uint8_t> msg(40, 7);
+  ASSERT_TRUE(a.send_to(msg, *b.local_addr()));
+  std::vector<uint8_t> buf(8);
+  RecvResult r = receive(b, buf);
+  ASSERT_EQ(r.status, RecvStatus::Ok);
+  EXPECT_TRUE(r.truncated);
+  EXPECT_EQ(r.len, 8u);
+}
+
+TEST(Udp, BindingATakenPortFailsWithAMessage) {
+  UdpSocket a = loopback_socket();
+  std::string err;
+  EXPECT_FALSE(UdpSocket::bind(*a.local_addr(), &err));
+  EXPECT_FALSE(err.empty());
+}
+
+TEST(Udp, ResolvesLiteralsAndRejectsMalformedText) {
+  auto v4 = resolve_address("127.0.0.1:7777");
+  ASSERT_TRUE(v4);
+  EXPECT_EQ(*v4, SocketAddr::v4(127, 0, 0, 1, 7777));
+  EXPECT_EQ(v4->to_string(), "127.0.0.1:7777");
+
+  auto v6 = resolve_address("[::1]:9");
+  ASSERT_TRUE(v6);
+  EXPECT_FALSE(v6->is_v4());
+  EXPECT_EQ(v6->port, 9);
+  EXPECT_EQ(v6->to_string(), "[::1]:9");
+
+  for (const char* bad : {"", "127.0.0.1", "127.0.0.1:", ":80", "127.0.0.1:99999", "127.0.0.1:8x", "[::1]9"})
+    EXPECT_FALSE(resolve_address(bad)) << bad;
+}
+
+TEST(Udp, IPv6LoopbackWhenAvailable) {
+  SocketAddr any6;
+  any6.family = SocketAddr::Family::V6;
+  any6.ip[15] = 1;  // ::1
+  auto a = UdpSocket::bind(any6);
+  if (!a) GTEST_SKIP() << "no IPv6 loopback here";
+  auto b = UdpSocket::bind(any6);
+  ASSERT_TRUE(b);
+  const std::vector<uint8_t> msg = {9, 8};
+  ASSERT_TRUE(a->send_to(msg, *b->local_addr()));
+  std::vector<uint8_t> buf(8);
+  RecvResult r = receive(*b, buf);
+  ASSERT_EQ(r.status, RecvStatus::Ok);
+  EXPECT_EQ(r.len, 2u);
+  EXPECT_FALSE(r.from.is_v4());
+}
+
+}  // namespace
+}  // namespace zun
