@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "sim/fishing/fishing.hpp"
+
+namespace zun {
+namespace {
+
+constexpr uint64_t kSeed = 0xF1540ull;
+
+TEST(Catch, SameCastGivesSameCatch) {
+  for (uint32_t t = 0; t < 300; ++t) EXPECT_EQ(roll_catch(kSeed, t, 2, 40, 10), roll_catch(kSeed, t, 2, 40, 10));
+}
+
+TEST(Catch, OutcomeSharesFollowTheChances) {
+  constexpr int kCasts = 200000;
+  int items = 0, junk = 0, fish = 0;
+  std::array<int, 8> rows{};
+  for (int t = 0; t < kCasts; ++t) {
+    const CatchRoll c = roll_catch(kSeed, static_cast<uint32_t>(t), 1, 100, 0);
+    if (is_fish(c.what)) {
+      ++fish;
+      ++rows.at(catch_row(c.what));
+      EXPECT_EQ(c.gold, kFishTable[catch_row(c.what)].value * 5);  // level 100: five times the value
+    } else if (is_junk(c.what)) {
+      ++junk;
+      ASSERT_LT(catch_row(c.what), kJunkTable.size());
+      EXPECT_EQ(c.gold, kJunkTable[catch_row(c.what)].value);  // junk does not grow
+    } else {
+      ++items;
+      EXPECT_EQ(c.gold, 0u);
+      EXPECT_EQ(c.what.origin, kOriginFished);
+      EXPECT_EQ(c.what.level, 100);
+      EXPECT_LE(c.what.rarity, kRarityElite);
+    }
+  }
+  // Bonus 0: items 50,000 per million, junk 140,000, fish the rest.
+  EXPECT_NEAR(items, kCasts * 0.05, kCasts * 0.005);
+  EXPECT_NEAR(junk, kCasts * 0.14, kCasts * 0.01);
+  EXPECT_EQ(items + junk + fish, kCasts);
+  for (std::size_t r = 0; r < 8; ++r) EXPECT_NEAR(rows[r], fish * kFishTable[r].weight / 1000.0, fish * 0.006 + 5);
+}
+
+TEST(Catch, LuckRaisesTheItemChance) {
+  // Bonus 100: 100,000 per million; a negative bonus counts as 0.
+  int lucky = 0, unlucky = 0;
+  for (uint32_t t = 0; t < 100000; ++t) {
+    lucky += !is_fish(roll_catch(kSeed, t, 0, 1, 100).what) && !is_junk(roll_catch(kSeed, t, 0, 1, 100).what);
+    unlucky += !is_fish(roll_catch(kSeed, t, 0, 1, -50).what) && !is_junk(roll_catch(kSeed, t, 0, 1, -50).what);
+  }
+  EXPECT_NEAR(lucky, 10000, 600);
+  EXPECT_NEAR(unlucky, 5000, 450);
+}
+
+TEST(Catch, FishGoldGrowsWithDepthUpToFloorHundred) {
+  // Find one Old Grumble and check its gold at several levels: (min(level, 100) + 25) * 600 / 25.
+  for (uint32_t t = 0; t < 1'000'000; ++t) {
+    const CatchRoll c = roll_catch(kSeed, t, 4, 0, 0);
+    if (!is_fish(c.what) || catch_row(c.what) != 7) continue;
+    EXPECT_EQ(c.gold, 600u);
+    EXPECT_EQ(roll_catch(kSeed, t, 4, 10, 0).gold, 35u * 600 / 25);
+    EXPECT_EQ(roll_catch(kSeed, t, 4, 100, 0).gold, 3000u);
+    EXPECT_EQ(roll_catch(kSeed, t, 4, 500, 0).gold, 3000u);
+    EXPECT_EQ(catch_name(c.what), "Old Grumble");
+    return;
+  }
+  FAIL() << "no Old Grumble found";
+}
+
+TEST(Catch, ItemLevelClamped) {
+  for (uint32_t t = 0; t < 100000; ++t) {
+    const CatchRoll c = roll_catch(kSeed, t, 3, 0, 0);
+    if (is_fish(c.what) || is_junk(c.what)) continue;
+    EXPECT_EQ(c.what.level, 1);
+    EXPECT_EQ(roll_catch(kSeed, t, 3, 5000, 0).what.level, 999);
+    EXPECT_FALSE(catch_name(c.what).empty());
+    return;
+  }
+  FAIL() << "no item caught";
+}
+
+TEST(Catch, NamesOfFishAndJunk) {
+  Catch c = Item::make(3, 0, 0, 0);
+  c.fav = kFavJunk;
+  EXPECT_EQ(catch_name(c), "Chipped Teacup");
+  c.fav = kFavNoItem;
+  EXPECT_EQ(catch_name(c), "Reedling Pike");
+}
+
+TEST(Catch, BiteDelayStaysInRange) {
+  uint16_t lo = 1000, hi = 0;
+  for (uint32_t t = 0; t < 20000; ++t) {
+    const uint16_t d = fish_bite_delay(kSeed, t, t % 6);
+    lo = std::min(lo, d);
+    hi = std::max(hi, d);
+  }
+  EXPECT_EQ(lo, 45);
+  EXPECT_EQ(hi, 165);
+  EXPECT_EQ(fish_bite_delay(kSeed, 77, 1), fish_bite_delay(kSeed, 77, 1));
+}
+
+}  // namespace
+}  // namespace zun
