@@ -51,6 +51,7 @@ using GroundLoot = pending::GroundLoot;
 using ClassBuild = pending::ClassBuild;
 using BoonState = pending::BoonState;
 using Pastimes = pending::Pastimes;
+using SavedCharacter = pending::SavedCharacter;
 
 struct TileXY {
   int32_t x = 0;
@@ -277,8 +278,6 @@ struct World {
 
   // Boss.
   BossState boss{};
-
-  friend bool operator==(const World&, const World&) = default;
 };
 
 // A ready world at tick 0 (the creation of a new game).
@@ -297,6 +296,16 @@ uint64_t alive_mob_count(const World& w);
 uint64_t state_hash(const World& w);
 // A world from `config` stepped once per input, digested.
 uint64_t replay_inputs(const SimConfig& config, std::span<const TickInput> inputs);
+
+// The phases this module owns (the others are in seams.hpp), in step order.
+void phase_tick_start(World& w);
+void phase_joins_leaves(World& w, const TickInput& input);
+void phase_buttons(World& w, const TickInput& input);
+void phase_players(World& w, const TickInput& input);
+
+// Takes over a decoded, repaired saved character into slot p (join step 8), then refreshes gear, build
+// and stats; the player starts at full health.
+void load_saved_character(World& w, uint8_t p, SavedCharacter c);
 
 // The max-HP refresh: a rise heals unless the player is down; hp is capped at the new maximum.
 void refresh_max_hp(World& w, uint8_t p);
