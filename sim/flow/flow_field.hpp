@@ -24,13 +24,18 @@ struct FlowField {
   std::array<int64_t, 8> offsets{};
   int32_t width = 0;
   int32_t height = 0;
+  // Set when the grid changed under the field: the next refresh searches again whatever the players do.
+  bool stale = false;
 
   // An empty field for this grid with its neighbour masks; buffers sized once here and reused.
   static FlowField make(const TileGrid& grid);
   // Recompute dist, dir and queue from the source tiles (in order: equal steps go to the earlier source).
   void update(const TileGrid& grid, std::span<const TilePos> from);
-  // Update only when the ordered list differs from the stored sources; true when it ran.
+  // Update only when the ordered list differs from the stored sources (or the field is stale); true when
+  // it ran.
   bool refresh(const TileGrid& grid, std::span<const TilePos> from);
+  // Forget the sources so the next refresh runs; the values stay readable until then.
+  void invalidate();
   // Rebuild the masks of the tiles whose steps can depend on tile (tx, ty): it and its eight neighbours.
   void refresh_masks_around(const TileGrid& grid, int32_t tx, int32_t ty);
 };
@@ -40,7 +45,7 @@ uint8_t flow_mask_of(const TileGrid& grid, int32_t tx, int32_t ty);
 
 // Change one tile during a floor (a secret opening) and keep the field's masks true to the grid,
 // so a live world steers exactly like one whose field was built fresh from the changed grid.
-// Also forgets the field's sources so the next refresh runs the search again.
+// Also invalidates the field so the next refresh runs the search again.
 void set_tile(TileGrid& grid, FlowField& flow, int32_t tx, int32_t ty, uint8_t value);
 
 // The living players' tiles: at most six, in slot order.

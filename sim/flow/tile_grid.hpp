@@ -1,5 +1,6 @@
 #pragma once
 // The map of a floor: one byte per 16-pixel tile, row-major. 0 is floor, anything else blocks.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,8 +20,8 @@ struct TileGrid {
   constexpr bool in_bounds(int32_t tx, int32_t ty) const {
     return tx >= 0 && ty >= 0 && tx < width && ty < height;
   }
-  size_t index(int32_t tx, int32_t ty) const {
-    return static_cast<size_t>(tx) + static_cast<size_t>(ty) * static_cast<size_t>(width);
+  std::size_t index(int32_t tx, int32_t ty) const {
+    return static_cast<std::size_t>(tx) + static_cast<std::size_t>(ty) * static_cast<std::size_t>(width);
   }
   // The byte of a tile; 1 (wall) outside the rectangle.
   uint8_t tile(int32_t tx, int32_t ty) const { return in_bounds(tx, ty) ? tiles[index(tx, ty)] : kTileWall; }

@@ -2,17 +2,16 @@
 
 #include <algorithm>
 
+#include "sim/class/class_tables.hpp"
 #include "sim/core/check.hpp"
 #include "sim/core/fixed.hpp"
 #include "sim/core/rng.hpp"
 #include "sim/core/tags.hpp"
+#include "sim/fame/fame.hpp"
 
 namespace zun {
 
 namespace {
-
-// Base hit points of the mob kinds, by kind (the mob kinds table's hp column).
-constexpr std::array<int32_t, kMobKindCount> kMobBaseHp = {10, 30, 8, 80, 6, 20, 40, 20, 14, 45, 80, 70, 70};
 
 constexpr std::array<uint32_t, 4> kLootChancePerDepth = {60, 100, 300, 1000};
 constexpr std::array<uint32_t, 4> kLootChanceBase = {4000, 8000, 25000, 120000};
@@ -40,12 +39,6 @@ int64_t add_sat_signed(int64_t a, int64_t b) {
   int64_t r = 0;
   if (__builtin_add_overflow(a, b, &r)) return a < 0 ? INT64_MIN : INT64_MAX;
   return r;
-}
-
-// Sum of min(i, 200) + 5 over i = 1..n, without a loop.
-constexpr uint64_t fame_prefix(uint64_t n) {
-  const uint64_t m = std::min<uint64_t>(n, 200);
-  return m * (m + 1) / 2 + 200 * (n - m) + 5 * n;
 }
 
 }  // namespace
@@ -136,10 +129,8 @@ int32_t scaled_mob_hp(int32_t base_hp, const FloorScaling& scaling) {
   return sat_i32(std::max(h, h * scaling.hp_pct / 100));
 }
 
-int32_t mob_kind_base_hp(uint32_t kind) { return at(kMobBaseHp, kind); }
-
 int32_t mob_base_hp(uint32_t kind, const FloorScaling& scaling) {
-  return scaled_mob_hp(mob_kind_base_hp(kind), scaling);
+  return scaled_mob_hp(at(MOB_KINDS, kind).hp, scaling);
 }
 
 int32_t party_hp_pct(uint32_t players) {
@@ -171,8 +162,8 @@ int32_t armor_cut_pct(int32_t armor, uint32_t floor) {
 
 int32_t weapon_level_bonus(uint16_t level) { return 20 * std::max<int32_t>(level, 1) - 20; }
 
-int32_t slot_skill_cost(std::size_t slot, int32_t cost_s, std::optional<int32_t> linked_cost, int32_t skill_cost_pct,
-                        const std::array<uint8_t, 4>& slot_cost_pct) {
+int32_t slot_cost_hundredths(std::size_t slot, int32_t cost_s, std::optional<int32_t> linked_cost,
+                             int32_t skill_cost_pct, const std::array<uint8_t, 4>& slot_cost_pct) {
   const int64_t pct = at(slot_cost_pct, slot);
   const int64_t per = static_cast<int64_t>(skill_cost_pct) * 100;
   const int64_t own = mul_sat_signed(per, cost_s) / 100;
@@ -180,7 +171,7 @@ int32_t slot_skill_cost(std::size_t slot, int32_t cost_s, std::optional<int32_t>
   return sat_i32(mul_sat_signed(add_sat_signed(own, linked), pct) / 100);
 }
 
-uint16_t slot_skill_cooldown(std::size_t slot, uint16_t cooldown_s, std::optional<uint16_t> linked_cooldown,
+uint16_t slot_cooldown_ticks(std::size_t slot, uint16_t cooldown_s, std::optional<uint16_t> linked_cooldown,
                              int32_t cooldown_pct, const std::array<uint8_t, 4>& slot_cooldown_pct) {
   const uint32_t pct = at(slot_cooldown_pct, slot);
   uint16_t c = cooldown_s;
@@ -190,27 +181,31 @@ uint16_t slot_skill_cooldown(std::size_t slot, uint16_t cooldown_s, std::optiona
   return static_cast<uint16_t>(pct * scaled / 100);
 }
 
-uint32_t weapon_link_element_bit(uint8_t weapon_link, uint8_t link_element) {
-  if (weapon_link > 50 || link_element > 8) return 0;
-  return 1u << link_element;
+int32_t slot_skill_cost(std::size_t slot, uint8_t skill, uint8_t link, int32_t skill_cost_pct,
+                        const std::array<uint8_t, 4>& slot_cost_pct) {
+  const int32_t own = at(kSkills, skill).cost;
+  const std::optional<int32_t> linked =
+      link < kSkillCount ? std::optional<int32_t>(kSkills[link].cost) : std::nullopt;
+  return slot_cost_hundredths(slot, own, linked, skill_cost_pct, slot_cost_pct);
 }
+
+uint16_t slot_skill_cooldown(std::size_t slot, uint8_t skill, uint8_t link, int32_t cooldown_pct,
+                             const std::array<uint8_t, 4>& slot_cooldown_pct) {
+  const uint16_t own = at(kSkills, skill).cooldown;
+  const std::optional<uint16_t> linked =
+      link < kSkillCount ? std::optional<uint16_t>(kSkills[link].cooldown) : std::nullopt;
+  return slot_cooldown_ticks(slot, own, linked, cooldown_pct, slot_cooldown_pct);
+}
+
+uint32_t weapon_link_element_bit(uint8_t weapon_link) { return skill_group_mask(std::array{weapon_link}); }
 
 uint32_t floor_fame(uint32_t floor) { return std::min<uint32_t>(floor, 200) + 5; }
 
-uint32_t depth_fame(uint32_t depth) { return static_cast<uint32_t>(fame_prefix(std::min<uint32_t>(depth, 999))); }
-
-uint64_t floor_fame_between(uint32_t from, uint32_t to) {
-  if (to <= from) return 0;
-  return fame_prefix(to) - fame_prefix(from);
-}
+uint32_t depth_fame(uint32_t depth) { return floor_fame(0, std::min<uint32_t>(depth, 999)); }
 
 uint32_t boss_fame(uint32_t floor) { return std::min<uint32_t>(floor, 200) * 5 + 50; }
 
-uint8_t rarity_fame_rank(uint8_t rarity, uint8_t rank) {
-  static constexpr std::array<uint8_t, 5> kNeed = {0, 0, 0, 2, 4};
-  if (rarity >= kNeed.size()) return rank;  // relics need no rank
-  return std::max(rank, kNeed[rarity]);
-}
+uint8_t rarity_fame_rank(const Item& item, uint8_t rank) { return std::max(rank, wear_rank(item)); }
 
 uint32_t level_scaled(uint32_t value, uint32_t level) {
   return sat_u32(static_cast<uint64_t>(value) * (100 + 4 * std::min<uint64_t>(level, 100)) / 100);

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "sim/items/item.hpp"
+#include "sim/mobs/mob_table.hpp"
+
 namespace zun {
 
-inline constexpr std::size_t kMobKindCount = 13;
 inline constexpr uint8_t kNoFloorModifier = 255;
 inline constexpr uint8_t kModifierEliteHunt = 1;
 
@@ -41,10 +43,8 @@ int32_t level_pct(int64_t n);
 int32_t floor_hp_pct(uint32_t floor);
 // The health of a kind on a floor, from its base hit points: never below the base.
 int32_t scaled_mob_hp(int32_t base_hp, const FloorScaling& scaling);
-// Same, reading the kind's base hit points; a kind of 13 or more is fatal.
+// Same, reading the kind's base hit points from the mob kinds; a kind of 13 or more is fatal.
 int32_t mob_base_hp(uint32_t kind, const FloorScaling& scaling);
-// The base hit points column of the mob kinds.
-int32_t mob_kind_base_hp(uint32_t kind);
 int32_t party_hp_pct(uint32_t players);
 
 uint32_t elite_pack_pct(uint32_t floor);
@@ -55,27 +55,31 @@ uint8_t floor_modifier(uint64_t key, uint32_t floor);
 int32_t armor_cut_pct(int32_t armor, uint32_t floor);
 int32_t weapon_level_bonus(uint16_t level);
 
-// Cost of casting `cost_s` (whole resource points) from bar slot `slot`, in hundredths of a point; a
-// linked skill adds half its own cost. `slot` of 4 or more is fatal.
-int32_t slot_skill_cost(std::size_t slot, int32_t cost_s, std::optional<int32_t> linked_cost, int32_t skill_cost_pct,
+// Cost of casting skill `skill` from bar slot `slot`, in hundredths of a resource point; a linked skill
+// (`link` below 51; 255 none) adds half its own cost. Costs come from the skill table. A slot of 4 or more
+// or a skill id of 51 or more is fatal.
+int32_t slot_skill_cost(std::size_t slot, uint8_t skill, uint8_t link, int32_t skill_cost_pct,
                         const std::array<uint8_t, 4>& slot_cost_pct);
+// The same from the table costs (whole points) themselves.
+int32_t slot_cost_hundredths(std::size_t slot, int32_t cost, std::optional<int32_t> linked_cost,
+                             int32_t skill_cost_pct, const std::array<uint8_t, 4>& slot_cost_pct);
 // Cooldown in ticks of a bar slot's skill; a link raises it to half the linked skill's cooldown when that
-// is longer. Computed in 16 bits. `slot` of 4 or more is fatal.
-uint16_t slot_skill_cooldown(std::size_t slot, uint16_t cooldown_s, std::optional<uint16_t> linked_cooldown,
+// is longer. Computed in 16 bits. Slot and skill ranges as for the cost.
+uint16_t slot_skill_cooldown(std::size_t slot, uint8_t skill, uint8_t link, int32_t cooldown_pct,
+                             const std::array<uint8_t, 4>& slot_cooldown_pct);
+uint16_t slot_cooldown_ticks(std::size_t slot, uint16_t cooldown, std::optional<uint16_t> linked_cooldown,
                              int32_t cooldown_pct, const std::array<uint8_t, 4>& slot_cooldown_pct);
-// The element bit of the weapon-linked skill: `weapon_link` is the slot's link (255 none), `link_element`
-// that skill's element (255 when it carries none). Links of 51 or more and elements past Bone give 0.
-uint32_t weapon_link_element_bit(uint8_t weapon_link, uint8_t link_element);
+// 1 << the element of the weapon-linked skill (`weapon_link`, 255 none); 0 for no link, ids of 51 or more
+// and skills without an element.
+uint32_t weapon_link_element_bit(uint8_t weapon_link);
 
 uint32_t floor_fame(uint32_t floor);
 // Fame of every floor 1..min(depth, 999).
 uint32_t depth_fame(uint32_t depth);
-// Sum of floor_fame(f) for f = from + 1 .. to (0 when to <= from), uncapped in depth; in closed form
-// because a descent from the town to a huge start depth would otherwise loop billions of times.
-uint64_t floor_fame_between(uint32_t from, uint32_t to);
+// (The fame of a descent, floors deepest + 1 .. reached, is `floor_fame(deepest, reached)` of sim/fame.)
 uint32_t boss_fame(uint32_t floor);
-// The larger of `rank` and the fame rank an item of `rarity` needs; relics leave it unchanged.
-uint8_t rarity_fame_rank(uint8_t rarity, uint8_t rank);
+// The larger of `rank` and the fame rank the item's rarity needs; relics leave it unchanged.
+uint8_t rarity_fame_rank(const Item& item, uint8_t rank);
 
 uint32_t level_scaled(uint32_t value, uint32_t level);
 uint32_t item_gold_value(uint32_t affixes, uint16_t level);

@@ -1,6 +1,7 @@
 #include "sim/stats/levels.hpp"
 
 #include "sim/core/fixed.hpp"
+#include "sim/fame/fame.hpp"
 
 namespace zun {
 
@@ -33,8 +34,6 @@ uint32_t level_span_cut(uint32_t xp) {
 
 bool can_pay_span_cut(uint32_t xp) { return xp_into_level(xp) >= level_span_cut(xp); }
 
-uint32_t glyph_capacity(uint32_t xp, uint32_t fame_rank) {
-  return sat_add_u32(level_of(xp) + 6, fame_rank);
-}
+uint32_t glyph_capacity(uint32_t xp, uint32_t fame) { return level_of(xp) + fame_rank(fame) + 6; }
 
 }  // namespace zun

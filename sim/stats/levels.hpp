@@ -15,7 +15,7 @@ uint32_t xp_into_level(uint32_t xp);
 // 30 % of the current level's span: the price of a revive in place.
 uint32_t level_span_cut(uint32_t xp);
 bool can_pay_span_cut(uint32_t xp);
-// How many glyphs a player may have placed: level + fame rank + 6.
-uint32_t glyph_capacity(uint32_t xp, uint32_t fame_rank);
+// How many glyphs a player may have placed: level + the rank of the fame points + 6.
+uint32_t glyph_capacity(uint32_t xp, uint32_t fame);
 
 }  // namespace zun
