@@ -150,7 +150,7 @@ bool LanBrowser::poll(Instant now) {
   }
   bool changed = false;
   uint8_t buf[128];
-  for (;;) {
+  for (int i = 0; i < kLanMaxReceivesPerPoll; ++i) {
     const RecvResult r = socket_.recv_from(buf);
     if (r.status == RecvStatus::WouldBlock) break;
     if (r.status == RecvStatus::Error || r.truncated) continue;
@@ -171,6 +171,7 @@ bool LanBrowser::poll(Instant now) {
     addr.port = a->game_port;
     auto it = std::find_if(games_.begin(), games_.end(), [&](const LanGame& g) { return g.address == addr; });
     if (it == games_.end()) {
+      if (games_.size() >= kLanMaxGames) continue;
       games_.push_back(LanGame{*a, now, addr});
       changed = true;
     } else {

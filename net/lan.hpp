@@ -16,6 +16,9 @@ struct World;
 inline constexpr uint16_t LAN_PORT = 7778;
 inline constexpr uint8_t kLanMaxPlayers = 6;
 inline constexpr size_t kLanNameBytes = 32;
+// A flood of announces can neither stall a poll nor grow the list without end.
+inline constexpr int kLanMaxReceivesPerPoll = 64;
+inline constexpr size_t kLanMaxGames = 64;
 
 std::string host_display_name();
 

@@ -15,7 +15,7 @@ TEST(ClassBuild, FreshBuild) {
   const ClassBuild b = ClassBuild::fresh();
   EXPECT_EQ(b.earned, 2);
   EXPECT_EQ(b.points_free(), 2);
-  EXPECT_EQ(b.keystone(), kNone);
+  EXPECT_EQ(b.keystone(), kNoSkillId);
   for (uint32_t s = 0; s < kSkillCount; ++s) EXPECT_EQ(b.effective_rank(s), 0) << s;
   EXPECT_EQ(b.rune_pack(), u128{0});
   EXPECT_EQ(b.keystone_weapon_pct(), 0);
@@ -217,27 +217,27 @@ TEST(SkillTree, GemDropThresholdsAndCandidates) {
     const std::array<uint64_t, 4> keys = {k, 2, 3, 4};
     const auto [d, second] = first_draw(keys);
     if (d >= 50000) {
-      EXPECT_EQ(roll_gem_drop(seed, keys, 3, 0, true), kNone);
+      EXPECT_EQ(roll_gem_drop(seed, keys, 3, 0, true), kNoSkillId);
       continue;
     }
     ++seen;
     const uint64_t thresholds[] = {2500, 4000, 12000, 50000};
     for (uint32_t tier = 0; tier < 4; ++tier) {
       const uint8_t got = roll_gem_drop(seed, keys, tier, 0, false);
-      EXPECT_EQ(got != kNone, d < thresholds[tier]) << d << " tier " << tier;
-      if (got != kNone) {
+      EXPECT_EQ(got != kNoSkillId, d < thresholds[tier]) << d << " tier " << tier;
+      if (got != kNoSkillId) {
         const uint8_t actives[] = {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 25, 26, 28, 29, 30, 32, 34, 36, 38};
         EXPECT_EQ(got, actives[second % 22]);
       }
     }
     // Nothing learned: every tier drops at least at 5 %.
-    EXPECT_NE(roll_gem_drop(seed, keys, 0, 0, true), kNone);
+    EXPECT_NE(roll_gem_drop(seed, keys, 0, 0, true), kNoSkillId);
     // Candidates skip learned skills, in id order.
     const uint64_t learned = kActiveMask & ~(uint64_t{1} << kLich) & ~(uint64_t{1} << kArc) &
                              ~(uint64_t{1} << kGrove);
     const uint8_t three[] = {kArc, kGrove};
     EXPECT_EQ(roll_gem_drop(seed, keys, 3, learned, false), three[second % 2]);
-    EXPECT_EQ(roll_gem_drop(seed, keys, 3, kActiveMask, false), kNone);
+    EXPECT_EQ(roll_gem_drop(seed, keys, 3, kActiveMask, false), kNoSkillId);
   }
   EXPECT_EQ(seen, 40);
 }

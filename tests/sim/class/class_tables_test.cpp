@@ -32,7 +32,7 @@ TEST(ClassTables, KindsAgreeWithTheMasks) {
     EXPECT_EQ(row.kind == SkillKind::Keystone, is_keystone(s)) << row.name;
     EXPECT_EQ(row.tier == 2, is_keystone(s)) << row.name;
     EXPECT_EQ(row.cost != 0, is_active(s)) << row.name;
-    EXPECT_EQ(row.element != kNone, ((kElementMask >> s) & 1) != 0) << row.name;
+    EXPECT_EQ(row.element != kNoElement, ((kElementMask >> s) & 1) != 0) << row.name;
     actives += is_active(s);
     const RuneRow* rune = rune_row(s);
     EXPECT_EQ(rune != nullptr, is_active(s)) << row.name;
@@ -63,8 +63,8 @@ TEST(ClassTables, SkillRowsSpotChecked) {
       {kThunderstorm, "Thunderstorm", 40, 330, elem::Storm, 3},
       {kThorns, "Thorns", 0, 0, elem::Life, 3},
       {kSummonWraiths, "Summon Wraiths", 45, 600, elem::Bone, 3},
-      {kHardenedBones, "Hardened Bones", 0, 0, kNone, 3},
-      {kLich, "Lich", 0, 0, kNone, 3},
+      {kHardenedBones, "Hardened Bones", 0, 0, kNoElement, 3},
+      {kLich, "Lich", 0, 0, kNoElement, 3},
   };
   for (const SkillCase& c : cases) {
     const SkillRow& row = kSkills[c.id];
@@ -83,12 +83,12 @@ TEST(ClassTables, SkillRowsSpotChecked) {
 
 TEST(ClassTables, IdFiltersAndElementMask) {
   EXPECT_EQ(as_active(kFireBolt), kFireBolt);
-  EXPECT_EQ(as_active(kAttunement), kNone);
+  EXPECT_EQ(as_active(kAttunement), kNoSkillId);
   EXPECT_EQ(as_passive(kAttunement), kAttunement);
-  EXPECT_EQ(as_passive(kRedMist), kNone);
+  EXPECT_EQ(as_passive(kRedMist), kNoSkillId);
   EXPECT_EQ(as_keystone(kRedMist), kRedMist);
-  EXPECT_EQ(as_keystone(51), kNone);
-  EXPECT_EQ(as_passive(200), kNone);
+  EXPECT_EQ(as_keystone(51), kNoSkillId);
+  EXPECT_EQ(as_passive(200), kNoSkillId);
   // Fire Bolt (Fire), Envenom (Venom), a passive without element, none and an out-of-table id.
   const std::array<uint8_t, 5> ids = {kFireBolt, kEnvenom, kFrenzy, 255, 60};
   EXPECT_EQ(skill_group_mask(ids), (1u << elem::Fire) | (1u << elem::Venom));

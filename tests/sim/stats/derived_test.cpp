@@ -91,8 +91,8 @@ TEST(DerivedStats, DamageTakenCutsStackButNeverBelowTen) {
   boons.levels[kBoonLeech] = 3;
   boons.evolutions = kEvoBitBloodbath;
   StatSources src;
-  src.relic = kRelicIronVow;
-  src.powers = kPowerGlassEdge;
+  src.relic = RELIC_IRON_VOW;
+  src.powers = POWER_GLASS_EDGE;
   DerivedStats d = derive_stats(boons, b, src);
   // a = 64; b = 75; c = 65 * 75 / 100 = 48; d = 125 * 48 / 100 = 60; e = 60 * 64 / 100 = 38; f = 65 * 38 / 100 = 24.
   EXPECT_EQ(d.damage_taken_pct, 24);
@@ -148,7 +148,7 @@ TEST(DerivedStats, Wizard) {
   b.runes[kFireBolt] = 2;
   b.runes[kSummonWraiths] = 1;
   StatSources src;
-  src.powers = kPowerWellspring | kPowerHourglass | kPowerWindwalker;
+  src.powers = POWER_WELLSPRING | POWER_HOURGLASS | POWER_WINDWALKER;
   src.gear_minion_damage = 5;
   src.gear_minion_health = 10;
   src.weapon_kind = 5;
@@ -235,6 +235,39 @@ TEST(DerivedStats, DodgeRefillStopsAtItsFloor) {
     b.ranks[kEvasion] = c.eff;
     EXPECT_EQ(derive_stats(BoonState{}, b, StatSources{}).dodge_refill, c.refill) << int{c.eff};
   }
+}
+
+}  // namespace
+}  // namespace zun
+
+namespace zun {
+namespace {
+
+TEST(DerivedStats, SourcesFromGearAndHeir) {
+  GearStats g;
+  g.attack_speed = 1, g.max_hp = 2, g.armor = 3, g.move_speed = 4, g.minion_damage = 5, g.minion_health = 6;
+  g.legendary_powers = POWER_HOURGLASS;
+  g.relic_kind = RELIC_IRON_VOW;
+  g.weapon_class = 3;
+  g.crit_chance = 99;  // not read
+  HeirPerks h;
+  h.levels = {1, 2, 3, 4, 5};
+  const StatSources s = stat_sources(g, h, 7);
+  EXPECT_EQ(s.gear_attack_speed, 1);
+  EXPECT_EQ(s.gear_max_hp, 2);
+  EXPECT_EQ(s.gear_armor, 3);
+  EXPECT_EQ(s.gear_move, 4);
+  EXPECT_EQ(s.gear_minion_damage, 5);
+  EXPECT_EQ(s.gear_minion_health, 6);
+  EXPECT_EQ(s.powers, POWER_HOURGLASS);
+  EXPECT_EQ(s.relic, RELIC_IRON_VOW);
+  EXPECT_EQ(s.weapon_kind, 3);
+  EXPECT_EQ(s.bloodrage, 7u);
+  EXPECT_EQ(s.heir_vigor, 1);
+  EXPECT_EQ(s.heir_might, 2);
+  EXPECT_EQ(s.heir_fleet, 3);
+  // An empty gear record is no relic and fists.
+  EXPECT_EQ(stat_sources(GearStats{}, HeirPerks{}, 0).relic, kNoRelic);
 }
 
 }  // namespace
