@@ -18,7 +18,7 @@ inline constexpr uint32_t POWER_GLASS_EDGE = 1u << 7;
 inline constexpr uint32_t POWER_PRISM = 1u << 8;
 inline constexpr uint32_t POWER_CATALYST_HEART = 1u << 9;
 
-inline constexpr uint8_t kNoRelicKind = 255;
+inline constexpr uint8_t kNoRelic = 255;
 
 // Relic kinds (base row - 61).
 inline constexpr uint8_t RELIC_REAPERS_HOOK = 0;
@@ -51,7 +51,7 @@ struct GearStats {
   uint16_t weapon_level = 0;      // level of the worn weapon, 0 without one
   // Extra ranks to every Warrior, Rogue and Wizard skill (stats 17, 18, 19), saturating at 255.
   std::array<uint8_t, 3> class_bonus = {0, 0, 0};
-  uint8_t relic_kind = kNoRelicKind;  // 0..5 for a worn relic
+  uint8_t relic_kind = kNoRelic;  // 0..5 for a worn relic
   uint8_t weapon_class = 0;       // WeaponClass of the worn weapon, 0 (Fists) without one
 
   friend constexpr bool operator==(const GearStats&, const GearStats&) = default;
