@@ -18,34 +18,14 @@ TileGrid walled(int32_t w, int32_t h) {
 }
 }  // namespace
 
-FloorMap floor_map(uint64_t, uint32_t floor, uint64_t) {
+FloorMap floor_map(uint64_t, uint32_t, uint64_t) {
   FloorMap m;
   m.grid = walled(64, 44);
   m.spawn_x = 32;
   m.spawn_y = 22;
-  if (floor != 0) {
-    m.exit_x = 60;
-    m.exit_y = 40;
-  }
+  m.exit_x = 60;
+  m.exit_y = 40;
   return m;
-}
-
-TileGrid open_field_grid(int32_t w, int32_t h, uint64_t obstacles, Rng& stream) {
-  TileGrid g = walled(w < 3 ? 3 : w, h < 3 ? 3 : h);
-  for (uint64_t i = 0; i < obstacles; ++i) {
-    const int32_t x = static_cast<int32_t>(stream.range(static_cast<uint32_t>(g.width)));
-    const int32_t y = static_cast<int32_t>(stream.range(static_cast<uint32_t>(g.height)));
-    if (x == g.width / 2 && y == g.height / 2) continue;
-    g.tiles[g.index(x, y)] = kTileWall;
-  }
-  return g;
-}
-
-FlowField flow_for(const TileGrid& grid) {
-  FlowField f;
-  f.width = grid.width;
-  f.height = grid.height;
-  return f;
 }
 
 MobTable mob_table_with_len(uint64_t n) {
@@ -90,8 +70,5 @@ void refresh_gear_stats(World& w, uint8_t p) {
 }
 void auto_equip(World&, uint8_t, bool) {}
 void grant_level_boons(World&, uint8_t) {}
-int32_t derived_max_hp(const World& w, uint8_t p) {
-  return 100 + 25 * at(w.boons, p).levels[6] + at(w.gear, p).max_hp;
-}
 
 }  // namespace zun::pending
