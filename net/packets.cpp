@@ -543,7 +543,8 @@ std::optional<JoinBlobChunkPacket> parse_join_blob_chunk(std::span<const uint8_t
   return p;
 }
 
-CarryReceiver CarryReceiver::create(uint32_t total) {
+std::optional<CarryReceiver> CarryReceiver::create(uint32_t total, uint32_t limit) {
+  if (total > limit) return std::nullopt;
   CarryReceiver c;
   c.data.assign(total, 0);
   c.pieces.assign(piece_count(total), 0);

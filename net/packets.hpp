@@ -18,6 +18,9 @@ inline constexpr size_t kRecvBufferBytes = 2048;
 inline constexpr uint32_t PIECE_BYTES = 1000;
 inline constexpr uint32_t MAX_CARRY_BYTES = 32768;
 inline constexpr size_t kSectionCount = 13;
+// A snapshot's size is not bounded by its format; a download announcing more than this is refused before
+// anything is reserved. Far above any real world (a snapshot is a few hundred bytes per thousand mobs).
+inline constexpr uint32_t kMaxSnapshotBytes = 64u << 20;
 
 enum class PacketKind : uint8_t {
   Hello = 1,
@@ -210,7 +213,8 @@ struct CarryReceiver {
   std::vector<uint8_t> data;
   std::vector<uint8_t> pieces;  // one flag per piece
 
-  static CarryReceiver create(uint32_t total);
+  // A receiver for a blob of `total` bytes, or nothing when the total is above `limit`.
+  static std::optional<CarryReceiver> create(uint32_t total, uint32_t limit);
   uint32_t total() const { return static_cast<uint32_t>(data.size()); }
   // Places the piece when it fits the blob's grid; true when every piece is in.
   bool accept(uint32_t offset, std::span<const uint8_t> piece);

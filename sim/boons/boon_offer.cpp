@@ -27,7 +27,7 @@ std::array<uint8_t, 3> pick_boons(const BoonState& state, uint64_t h, uint32_t n
       const uint8_t lv = state.levels[i];
       if (lv >= 5 || drawn[i]) weight[i] = 0;
       else if (lv >= 1) weight[i] = 2;
-      else weight[i] = (kBoons[i].element != 255 && ((mask >> kBoons[i].element) & 1)) ? 3 : 1;
+      else weight[i] = (kBoons[i].element != kNoElement && ((mask >> kBoons[i].element) & 1)) ? 3 : 1;
       total += weight[i];
     }
     if (total == 0) break;

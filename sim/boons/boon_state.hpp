@@ -29,20 +29,20 @@ struct BeeScratch {
   friend bool operator==(const BeeScratch&, const BeeScratch&) = default;
 };
 
-struct BandBurst {
+struct QueuedBurst {
   uint32_t due = 0;  // tick, 0 = free
   int32_t x = 0;
   int32_t y = 0;
   int32_t origin_x = 0;
   int32_t origin_y = 0;
   uint8_t generation = 0;
-  friend bool operator==(const BandBurst&, const BandBurst&) = default;
+  friend bool operator==(const QueuedBurst&, const QueuedBurst&) = default;
 };
 
 struct BoonState {
   std::array<Bee, kBeeCount> bees{};
   std::array<BeeScratch, kBeeCount> ability_scratch{};  // not in snapshots
-  std::array<BandBurst, kBandBurstSlots> band_bursts{};  // not in snapshots
+  std::array<QueuedBurst, kBandBurstSlots> band_bursts{};  // not in snapshots
   std::array<uint16_t, kBoonCount> cooldowns{};
   uint16_t leech_remainder = 0;
   std::array<uint8_t, kBoonCount> levels{};

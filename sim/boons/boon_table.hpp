@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "sim/boons/boon_state.hpp"
+#include "sim/class/class_tables.hpp"
 
 namespace zun {
 
@@ -21,7 +22,7 @@ struct BoonRow {
   std::string_view tag;
   uint32_t colour;
   bool timed;  // fires on its own per-boon timer
-  uint8_t element;  // 255: none
+  uint8_t element;  // kNoElement: none
   std::string_view text;
 };
 
@@ -34,25 +35,25 @@ struct EvolutionRow {
 };
 
 inline constexpr std::array<BoonRow, kBoonCount> kBoons = {{
-    {"Multishot", "physical", 0xE8E8F0, false, 255, "+1 arrow per shot, or a longer, wider swing"},
-    {"Fireball", "fire", 0xFF7A2A, true, 0, "Shoots exploding fireballs that set mobs alight"},
-    {"Chain Lightning", "lightning", 0x7FC8FF, true, 2, "Strikes a mob and branches to the ones nearby"},
-    {"Bees", "summon", 0xFFD23F, false, 3, "Bees seek out mobs near you and sting them"},
-    {"Burning Blows", "fire", 0xFF4A3A, false, 0, "Your weapon hits set mobs on fire"},
-    {"Swift", "move", 0x6EE7A8, false, 255, "Move faster"},
-    {"Vigor", "defense", 0xFF6FA8, false, 255, "+25 max HP, healed now"},
-    {"Static Field", "aura", 0xB48CFF, true, 2, "A crackling aura damages mobs close to you"},
-    {"Fairy", "summon", 0xFF9BF0, false, 255, "A fairy flies circles round you, hurting what it touches"},
-    {"Mind Beam", "arcane", 0xE070FF, true, 255, "A heavy beam at the nearest mob, fast"},
-    {"Pulse Wave", "aura", 0x8FD8FF, true, 255, "Waves of force knock mobs away"},
-    {"Flamethrower", "fire", 0xFF9A3A, true, 0, "Sprays fire at the nearest mobs, burning them"},
-    {"Fireband", "fire", 0xFF5A2A, false, 0, "Mobs you kill explode in fire"},
-    {"Iceband", "frost", 0x9FE8FF, false, 1, "Mobs you kill explode in ice, chilling the rest"},
-    {"Arctic Wind", "frost", 0xBFF4FF, true, 1, "Chills mobs near you, slowing them"},
-    {"Armor", "defense", 0xB8C2CC, false, 255, "Take less damage"},
-    {"Beserk", "blood", 0xE0443A, false, 255, "Deal 10% more damage, take 10% more"},
-    {"Leech", "blood", 0xC03050, false, 255, "Heal from the damage you deal"},
-    {"Shrooms", "nature", 0x9AD46A, false, 3, "Heal over time"},
+    {"Multishot", "physical", 0xE8E8F0, false, kNoElement, "+1 arrow per shot, or a longer, wider swing"},
+    {"Fireball", "fire", 0xFF7A2A, true, elem::Fire, "Shoots exploding fireballs that set mobs alight"},
+    {"Chain Lightning", "lightning", 0x7FC8FF, true, elem::Storm, "Strikes a mob and branches to the ones nearby"},
+    {"Bees", "summon", 0xFFD23F, false, elem::Venom, "Bees seek out mobs near you and sting them"},
+    {"Burning Blows", "fire", 0xFF4A3A, false, elem::Fire, "Your weapon hits set mobs on fire"},
+    {"Swift", "move", 0x6EE7A8, false, kNoElement, "Move faster"},
+    {"Vigor", "defense", 0xFF6FA8, false, kNoElement, "+25 max HP, healed now"},
+    {"Static Field", "aura", 0xB48CFF, true, elem::Storm, "A crackling aura damages mobs close to you"},
+    {"Fairy", "summon", 0xFF9BF0, false, kNoElement, "A fairy flies circles round you, hurting what it touches"},
+    {"Mind Beam", "arcane", 0xE070FF, true, kNoElement, "A heavy beam at the nearest mob, fast"},
+    {"Pulse Wave", "aura", 0x8FD8FF, true, kNoElement, "Waves of force knock mobs away"},
+    {"Flamethrower", "fire", 0xFF9A3A, true, elem::Fire, "Sprays fire at the nearest mobs, burning them"},
+    {"Fireband", "fire", 0xFF5A2A, false, elem::Fire, "Mobs you kill explode in fire"},
+    {"Iceband", "frost", 0x9FE8FF, false, elem::Frost, "Mobs you kill explode in ice, chilling the rest"},
+    {"Arctic Wind", "frost", 0xBFF4FF, true, elem::Frost, "Chills mobs near you, slowing them"},
+    {"Armor", "defense", 0xB8C2CC, false, kNoElement, "Take less damage"},
+    {"Beserk", "blood", 0xE0443A, false, kNoElement, "Deal 10% more damage, take 10% more"},
+    {"Leech", "blood", 0xC03050, false, kNoElement, "Heal from the damage you deal"},
+    {"Shrooms", "nature", 0x9AD46A, false, elem::Venom, "Heal over time"},
 }};
 
 inline constexpr std::array<EvolutionRow, kEvolutionCount> kEvolutions = {{

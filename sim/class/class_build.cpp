@@ -50,7 +50,7 @@ uint8_t ClassBuild::school_points(uint32_t school) const {
 uint8_t ClassBuild::keystone() const {
   for (uint32_t s = 42; s < kSkillCount; ++s)
     if (has_rank(s)) return static_cast<uint8_t>(s);
-  return kNone;
+  return kNoSkillId;
 }
 
 int32_t ClassBuild::keystone_weapon_pct() const {

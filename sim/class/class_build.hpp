@@ -44,7 +44,7 @@ struct BoardYield {
   std::array<std::array<uint8_t, kGemKinds>, 4> gems{};
   std::array<uint8_t, kAttributeCount> attr_bonus{};
   std::array<uint8_t, kSkillCount> bonus_ranks{};
-  std::array<uint8_t, 8> skills{kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};  // bar 0..3, links
+  std::array<uint8_t, 8> skills{kNoSkillId, kNoSkillId, kNoSkillId, kNoSkillId, kNoSkillId, kNoSkillId, kNoSkillId, kNoSkillId};  // bar 0..3, links
 };
 
 // Rune form of a bar slot from its gem counts: 0 without rune gems, 2 when Rune II outnumbers Rune I, else 1.

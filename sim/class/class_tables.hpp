@@ -7,7 +7,8 @@
 
 namespace zun {
 
-inline constexpr uint8_t kNone = 255;          // "no id" in every u8 id field
+inline constexpr uint8_t kNoSkillId = 255;  // no skill (also no school row)
+inline constexpr uint8_t kNoElement = 255;
 inline constexpr uint32_t kNoColour = 0xFFFFFFFFu;  // a skill without its own colour uses its school's
 inline constexpr int kSkillCount = 51;
 inline constexpr int kClassCount = 3;
@@ -61,7 +62,7 @@ struct ClassRow {
 struct SchoolRow {
   std::string_view name;
   std::string_view text;
-  std::array<uint8_t, 9> skills;  // the school's skill list in order, padded with kNone
+  std::array<uint8_t, 9> skills;  // the school's skill list in order, padded with kNoSkillId
   uint8_t skill_count;
   uint32_t colour;
   uint8_t class_id;  // 1..3
@@ -75,7 +76,7 @@ struct SkillRow {
   uint8_t cost;       // whole resource points, 0 for passives and keystones
   uint16_t cooldown;  // ticks, 0 for passives and keystones
   uint32_t colour;    // kNoColour: the school's colour
-  uint8_t element;    // kNone: no element
+  uint8_t element;    // kNoElement: none
   std::string_view per_rank;
   std::string_view text;
 };
@@ -109,7 +110,7 @@ inline constexpr std::array<ClassRow, kClassCount> kClasses = {{
 }};
 
 namespace class_rows {
-inline constexpr uint8_t N = kNone;
+inline constexpr uint8_t N = kNoSkillId;
 inline constexpr SkillKind A = SkillKind::Active;
 inline constexpr SkillKind P = SkillKind::Passive;
 inline constexpr SkillKind K = SkillKind::Keystone;
@@ -313,11 +314,11 @@ uint8_t class_of_skill(uint32_t s);
 // The rune row of an active skill, nullptr for any other id.
 const RuneRow* rune_row(uint32_t s);
 // Id filters: the id itself when it is of the kind, else 255.
-constexpr uint8_t as_active(uint32_t s) { return is_active(s) ? static_cast<uint8_t>(s) : kNone; }
+constexpr uint8_t as_active(uint32_t s) { return is_active(s) ? static_cast<uint8_t>(s) : kNoSkillId; }
 constexpr uint8_t as_passive(uint32_t s) {
-  return (s < 42 && !is_active(s)) ? static_cast<uint8_t>(s) : kNone;
+  return (s < 42 && !is_active(s)) ? static_cast<uint8_t>(s) : kNoSkillId;
 }
-constexpr uint8_t as_keystone(uint32_t s) { return is_keystone(s) ? static_cast<uint8_t>(s) : kNone; }
+constexpr uint8_t as_keystone(uint32_t s) { return is_keystone(s) ? static_cast<uint8_t>(s) : kNoSkillId; }
 
 // Elements (as bits) of the skills among `ids` that carry one; other ids add nothing.
 template <typename Ids>
@@ -325,7 +326,7 @@ constexpr uint32_t skill_group_mask(const Ids& ids) {
   uint32_t m = 0;
   for (auto s : ids) {
     const uint32_t id = static_cast<uint32_t>(s);
-    if (id < kSkillCount && kSkills[id].element != kNone) m |= uint32_t{1} << kSkills[id].element;
+    if (id < kSkillCount && kSkills[id].element != kNoElement) m |= uint32_t{1} << kSkills[id].element;
   }
   return m;
 }

@@ -91,15 +91,15 @@ uint8_t roll_gem_drop(uint64_t seed, const std::array<uint64_t, 4>& keys, uint32
   uint64_t threshold = at(kThreshold, tier);
   if (none_learned && threshold < 50000) threshold = 50000;
   Rng rng{h};
-  if (rng.next_u64() % 1000000 >= threshold) return kNone;
+  if (rng.next_u64() % 1000000 >= threshold) return kNoSkillId;
   const uint64_t candidates = kActiveMask & ~learned;
   const int count = std::popcount(candidates);
-  if (count == 0) return kNone;
+  if (count == 0) return kNoSkillId;
   int pick = static_cast<int>(rng.next_u64() % static_cast<uint64_t>(count));
   for (uint32_t s = 0; s < kSkillCount; ++s) {
     if (((candidates >> s) & 1) && pick-- == 0) return static_cast<uint8_t>(s);
   }
-  return kNone;
+  return kNoSkillId;
 }
 
 }  // namespace zun

@@ -50,6 +50,7 @@ void FlowField::update(const TileGrid& grid, std::span<const TilePos> from) {
   std::fill(dist.begin(), dist.end(), kFlowUnreached);
   std::fill(dir.begin(), dir.end(), kFlowNoDir);
   queue.clear();
+  queue.reserve(dist.size());  // a no-op once sized; keeps a copied field from growing mid-search
   for (const TilePos& s : from) {
     if (grid.tile(s.first, s.second) != kTileFloor) continue;
     const size_t i = grid.index(s.first, s.second);

@@ -38,6 +38,8 @@ struct FlowField {
   void invalidate();
   // Rebuild the masks of the tiles whose steps can depend on tile (tx, ty): it and its eight neighbours.
   void refresh_masks_around(const TileGrid& grid, int32_t tx, int32_t ty);
+
+  friend bool operator==(const FlowField&, const FlowField&) = default;
 };
 
 // The mask byte of one tile as the grid stands now (no diagonal through a wall corner).

@@ -32,6 +32,8 @@ struct TileGrid {
   bool line_clear(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
   // Four-neighbour step counts from one floor tile; -1 unreached (all -1 from a wall or outside).
   std::vector<int32_t> distance_field(int32_t tx, int32_t ty) const;
+
+  friend bool operator==(const TileGrid&, const TileGrid&) = default;
 };
 
 // A distance field read at a tile: 0 outside, on a non-floor tile, or where unreached.

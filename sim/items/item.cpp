@@ -46,7 +46,7 @@ uint8_t chosen_base(Rng& s, const Item& it) {
   return static_cast<uint8_t>(it.forced_base - 1);
 }
 
-int32_t level_scaled(int32_t v, uint16_t level) {
+int32_t scale_by_level(int32_t v, uint16_t level) {
   return static_cast<int32_t>(static_cast<int64_t>(v) * (4 * static_cast<int64_t>(level) + 100) / 100);
 }
 
@@ -57,8 +57,8 @@ ItemStat affix_line(uint8_t stat, uint16_t roll, uint16_t level, uint8_t rarity)
   int64_t lo = a.low;
   int64_t hi = static_cast<int64_t>(a.high) * at(kRarityTable, rarity).high_pct / 100;
   if (a.scales != 0) {
-    lo = level_scaled(static_cast<int32_t>(lo), level);
-    hi = level_scaled(static_cast<int32_t>(hi), level);
+    lo = scale_by_level(static_cast<int32_t>(lo), level);
+    hi = scale_by_level(static_cast<int32_t>(hi), level);
   }
   int64_t value = lo + static_cast<int64_t>(roll) * (hi - lo) / 65535;
   if (value < 1) value = 1;
@@ -141,7 +141,7 @@ ItemView Item::expand() const {
     const ImplicitPair& p = at(b.implicits, i);
     ItemStat line;
     line.stat = p.stat;
-    line.value = at(kAffixTable, p.stat).scales != 0 ? level_scaled(p.value, level) : p.value;
+    line.value = at(kAffixTable, p.stat).scales != 0 ? scale_by_level(p.value, level) : p.value;
     line.quality = 500;
     line.roll = 32768;
     v.implicits[i] = line;

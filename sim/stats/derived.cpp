@@ -15,13 +15,31 @@ constexpr std::array<uint8_t, 5> kSwiftGemCooldown = {100, 80, 60, 40, 30};
 constexpr std::array<uint8_t, 4> kThriftGemCost = {100, 75, 50, 25};
 }  // namespace
 
+StatSources stat_sources(const GearStats& gear, const HeirPerks& heir, uint32_t bloodrage) {
+  StatSources s;
+  s.gear_attack_speed = gear.attack_speed;
+  s.gear_max_hp = gear.max_hp;
+  s.gear_armor = gear.armor;
+  s.gear_move = gear.move_speed;
+  s.gear_minion_damage = gear.minion_damage;
+  s.gear_minion_health = gear.minion_health;
+  s.powers = gear.legendary_powers;
+  s.relic = gear.relic_kind;
+  s.weapon_kind = gear.weapon_class;
+  s.bloodrage = bloodrage;
+  s.heir_vigor = heir.level(HeirPerk::Vigor);
+  s.heir_might = heir.level(HeirPerk::Might);
+  s.heir_fleet = heir.level(HeirPerk::Fleet);
+  return s;
+}
+
 DerivedStats derive_stats(const BoonState& boons, const ClassBuild& build, const StatSources& src) {
   DerivedStats d;
   const uint8_t key = build.keystone();
   const auto eff = [&](uint32_t s) -> int64_t { return build.effective_rank(s); };
   const auto boon = [&](uint32_t b) -> int64_t { return boons.levels[b]; };
   const bool bloodbath = (boons.evolutions & kEvoBitBloodbath) != 0;
-  const bool iron_vow = src.relic == kRelicIronVow;
+  const bool iron_vow = src.relic == RELIC_IRON_VOW;
 
   // 1. Bloodrage raises the damage and attack-speed bases while it runs.
   const bool raging = src.bloodrage != 0;
@@ -74,7 +92,7 @@ DerivedStats derive_stats(const BoonState& boons, const ClassBuild& build, const
   const int64_t b = iron_skin * rage_taken / 100;
   const int64_t q = key == kUnbreakable ? 65 : key == kWildheart ? 85 : 100;
   const int64_t c = q * b / 100;
-  const int64_t g = (src.powers & kPowerGlassEdge) ? 125 : 100;
+  const int64_t g = (src.powers & POWER_GLASS_EDGE) ? 125 : 100;
   const int64_t dd = g * c / 100;
   const int64_t e = dd * a / 100;
   const int64_t f = (iron_vow ? 65 : 100) * e / 100;
@@ -91,8 +109,8 @@ DerivedStats derive_stats(const BoonState& boons, const ClassBuild& build, const
   d.minion_health_pct = sat_i32(25 * eff(kHardenedBones) + int64_t{src.gear_minion_health});
 
   // 16.-18.
-  d.skill_cost_pct = (key == kArchmage ? 200 : 100) * ((src.powers & kPowerWellspring) ? 70 : 100) / 100;
-  d.cooldown_pct = (src.powers & kPowerHourglass) ? 75 : 100;
+  d.skill_cost_pct = (key == kArchmage ? 200 : 100) * ((src.powers & POWER_WELLSPRING) ? 70 : 100) / 100;
+  d.cooldown_pct = (src.powers & POWER_HOURGLASS) ? 75 : 100;
   for (uint32_t j = 0; j < 4; ++j) {
     d.slot_cooldown_pct[j] = kSwiftGemCooldown[std::min<uint32_t>(build.gems[j][kGemSwift], 4)];
     d.slot_cost_pct[j] = kThriftGemCost[std::min<uint32_t>(build.gems[j][kGemThrift], 3)];
@@ -104,7 +122,7 @@ DerivedStats derive_stats(const BoonState& boons, const ClassBuild& build, const
 
   // 20.
   d.no_dodge = key == kUnbreakable;
-  d.dodge_trims_cooldowns = (src.powers & kPowerWindwalker) != 0;
+  d.dodge_trims_cooldowns = (src.powers & POWER_WINDWALKER) != 0;
   return d;
 }
 

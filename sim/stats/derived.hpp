@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "sim/boons/boon_state.hpp"
+#include "sim/character/heir.hpp"
 #include "sim/class/class_build.hpp"
+#include "sim/gear/gear_stats.hpp"
 
 namespace zun {
 
@@ -37,14 +39,6 @@ struct DerivedStats {
   friend bool operator==(const DerivedStats&, const DerivedStats&) = default;
 };
 
-// Legendary power bits of the gear totals read here, and the relic that acts here.
-inline constexpr uint32_t kPowerHourglass = 1u << 3;
-inline constexpr uint32_t kPowerWindwalker = 1u << 4;
-inline constexpr uint32_t kPowerWellspring = 1u << 5;
-inline constexpr uint32_t kPowerGlassEdge = 1u << 7;
-inline constexpr uint8_t kRelicIronVow = 2;
-inline constexpr uint8_t kNoRelic = 255;
-
 // Base damage and base attack interval of each weapon class, Fists .. Bow.
 inline constexpr std::array<int32_t, 6> kWeaponBaseDamage = {14, 20, 36, 24, 14, 18};
 inline constexpr std::array<int32_t, 6> kWeaponBaseInterval = {6, 10, 12, 12, 7, 8};
@@ -65,6 +59,9 @@ struct StatSources {
   uint8_t heir_might = 0;
   uint8_t heir_fleet = 0;
 };
+
+// The sources from a player's gear totals, heir perks and Bloodrage timer.
+StatSources stat_sources(const GearStats& gear, const HeirPerks& heir, uint32_t bloodrage);
 
 DerivedStats derive_stats(const BoonState& boons, const ClassBuild& build, const StatSources& src);
 

@@ -289,16 +289,19 @@ TEST(Chunks, EmptyBlobAndCutShortPieces) {
 }
 
 TEST(CarryReceiver, PiecePlacementRules) {
-  auto empty = CarryReceiver::create(0);
+  EXPECT_TRUE(CarryReceiver::create(MAX_CARRY_BYTES, MAX_CARRY_BYTES));
+  EXPECT_FALSE(CarryReceiver::create(MAX_CARRY_BYTES + 1, MAX_CARRY_BYTES));
+  EXPECT_FALSE(CarryReceiver::create(UINT32_MAX, kMaxSnapshotBytes));
+  auto empty = *CarryReceiver::create(0, MAX_CARRY_BYTES);
   EXPECT_EQ(empty.pieces.size(), 1u);
   EXPECT_TRUE(empty.accept(0, {}));
 
   const std::vector<uint8_t> k1000(1000, 1), k500(500, 2);
-  auto one = CarryReceiver::create(1000);
+  auto one = *CarryReceiver::create(1000, MAX_CARRY_BYTES);
   EXPECT_FALSE(one.accept(1000, {}));  // zero-length piece of a non-empty blob
   EXPECT_TRUE(one.accept(0, k1000));
 
-  auto r = CarryReceiver::create(1500);
+  auto r = *CarryReceiver::create(1500, MAX_CARRY_BYTES);
   EXPECT_FALSE(r.accept(1000, k1000));  // overruns
   EXPECT_FALSE(r.accept(500, k1000));   // misaligned
   EXPECT_FALSE(r.accept(0, k500));      // short without being the last

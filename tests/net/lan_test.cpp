@@ -1,0 +1,131 @@
+#include "net/lan.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "net/identity.hpp"
+#include "net/packets.hpp"
+#include "net/utf8.hpp"
+
+namespace zun {
+namespace {
+
+TEST(Lan, AnnounceLayoutAndNameCut) {
+  LanAnnounce a;
+  a.name = std::string(31, 'a') + "\xC3\xA9";  // 33 bytes: the two-byte character would be split at 32
+  a.identity = 0x0102030405060708ull;
+  a.game_port = 7777;
+  a.depth = 12;
+  a.version = 19;
+  a.players = 2;
+  a.max_players = 6;
+  std::vector<uint8_t> out = {1, 2, 3};
+  encode_announce(a, out);
+  ASSERT_EQ(out.size(), 21u + 31u);
+  EXPECT_EQ(std::string(out.begin(), out.begin() + 4), "ZUNA");
+  EXPECT_EQ(out[4], 19);
+  EXPECT_EQ(out[6], 0x08);
+  EXPECT_EQ(out[14], 0x61);  // 7777 = 0x1E61
+  EXPECT_EQ(out[16], 2);
+  EXPECT_EQ(out[17], 6);
+  EXPECT_EQ(out[18], 12);
+  EXPECT_EQ(out[20], 31);
+  const auto back = decode_announce(out);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->name, std::string(31, 'a'));
+  EXPECT_EQ(back->game_port, 7777);
+
+  a.name = std::string(40, 'b');
+  encode_announce(a, out);
+  EXPECT_EQ(out[20], 32);
+}
+
+TEST(Lan, DecodeRejectsShortAndForeignAndRepairsNames) {
+  LanAnnounce a;
+  a.name = "abc";
+  std::vector<uint8_t> out;
+  encode_announce(a, out);
+  EXPECT_FALSE(decode_announce(std::span(out.data(), out.size() - 1)));  // name cut short
+  EXPECT_FALSE(decode_announce(std::span(out.data(), 20)));
+  auto foreign = out;
+  foreign[3] = 'Q';
+  EXPECT_FALSE(decode_announce(foreign));
+  out[21] = 0xFF;  // invalid UTF-8 is listed with a replacement character
+  EXPECT_EQ(decode_announce(out)->name, "\xEF\xBF\xBD" "bc");
+}
+
+TEST(Lan, Utf8Lossy) {
+  EXPECT_EQ(utf8_lossy("plain"), "plain");
+  EXPECT_EQ(utf8_lossy("\xC3\xA9"), "\xC3\xA9");
+  EXPECT_EQ(utf8_lossy("a\xE2\x82"), "a\xEF\xBF\xBD");           // truncated sequence: one replacement
+  EXPECT_EQ(utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
+  EXPECT_FALSE(is_valid_utf8("\xC0\x80"));
+  EXPECT_TRUE(is_valid_utf8("\xF0\x9F\x98\x80"));
+}
+
+TEST(Lan, TargetsFromLocalAddresses) {
+  const std::vector<SocketAddr> local = {
+      SocketAddr::v4(192, 168, 1, 20, 0), SocketAddr::v4(10, 1, 2, 3, 0),  SocketAddr::v4(8, 8, 8, 8, 0),
+      SocketAddr::v4(127, 0, 0, 1, 0),    SocketAddr::v4(172, 20, 5, 6, 0), SocketAddr::v4(172, 32, 5, 6, 0),
+      SocketAddr::v4(169, 254, 9, 9, 0),  SocketAddr::v4(192, 168, 1, 77, 0), SocketAddr::v4(100, 64, 0, 1, 0)};
+  const std::vector<SocketAddr> want = {
+      SocketAddr::v4(255, 255, 255, 255, 7778), SocketAddr::v4(127, 0, 0, 1, 7778),
+      SocketAddr::v4(192, 168, 1, 255, 7778),   SocketAddr::v4(10, 1, 2, 255, 7778),
+      SocketAddr::v4(172, 20, 5, 255, 7778),    SocketAddr::v4(169, 254, 9, 255, 7778),
+      SocketAddr::v4(100, 64, 0, 255, 7778)};
+  EXPECT_EQ(LanBrowser::targets_for(local, 7778), want);
+}
+
+TEST(Lan, BrowserHearsAResponderOnLoopbackAndForgetsIt) {
+  auto responder = LanResponder::open("Den", 0);
+  ASSERT_TRUE(responder);
+  const uint16_t port = responder->socket().local_addr()->port;
+  auto browser = LanBrowser::open({}, port);
+  ASSERT_TRUE(browser);
+  browser->targets = {SocketAddr::v4(127, 0, 0, 1, port)};  // loopback only in tests
+
+  const Instant t0 = Clock::now();
+  EXPECT_FALSE(browser->poll(t0));
+  bool heard = false;
+  for (int i = 0; i < 500 && !heard; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    responder->poll(7777, 3, 70000);
+    heard = browser->poll(t0 + std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(heard);
+  ASSERT_EQ(browser->games().size(), 1u);
+  const LanGame& g = browser->games()[0];
+  EXPECT_EQ(g.announce.name, "Den");
+  EXPECT_EQ(g.announce.players, 3);
+  EXPECT_EQ(g.announce.depth, 65535);  // deeper floors are capped
+  EXPECT_EQ(g.address, SocketAddr::v4(127, 0, 0, 1, 7777));
+  EXPECT_TRUE(g.is_compatible());
+
+  browser->expire(t0 + std::chrono::milliseconds(3509));
+  EXPECT_EQ(browser->games().size(), 1u);
+  browser->expire(t0 + std::chrono::milliseconds(3510));
+  EXPECT_TRUE(browser->games().empty());
+}
+
+TEST(Lan, DisplayNameFallsBack) {
+  const char* cn = std::getenv("COMPUTERNAME");
+  const char* hn = std::getenv("HOSTNAME");
+  const std::string keep_cn = cn ? cn : "", keep_hn = hn ? hn : "";
+  unsetenv("COMPUTERNAME");
+  setenv("HOSTNAME", "box", 1);
+  EXPECT_EQ(host_display_name(), "box");
+  setenv("COMPUTERNAME", "", 1);
+  EXPECT_EQ(host_display_name(), "box");
+  setenv("COMPUTERNAME", "pc", 1);
+  EXPECT_EQ(host_display_name(), "pc");
+  unsetenv("COMPUTERNAME");
+  setenv("HOSTNAME", "\xFF", 1);
+  EXPECT_EQ(host_display_name(), "Host");
+  if (cn) setenv("COMPUTERNAME", keep_cn.c_str(), 1); else unsetenv("COMPUTERNAME");
+  if (hn) setenv("HOSTNAME", keep_hn.c_str(), 1); else unsetenv("HOSTNAME");
+}
+
+}  // namespace
+}  // namespace zun
