@@ -26,15 +26,9 @@ struct FloorMap {
   FloorInfo info{};
 };
 FloorMap floor_map(uint64_t seed, uint32_t floor, uint64_t mob_rows);
-MobTable mob_table_with_len(uint64_t n);
-
-uint8_t roll_mob_kind(World& w);
-void spawn_mob(World& w, uint64_t row, int32_t x, int32_t y, uint8_t kind, uint32_t level);
-void load_floor_mobs(World& w, std::span<const MobSpawn> spawns);
-
 void refresh_build(World& w, uint8_t p);
+void grant_level_boons(World& w, uint8_t p);
 void refresh_gear_stats(World& w, uint8_t p);
 void auto_equip(World& w, uint8_t p, bool from_bag);
-void grant_level_boons(World& w, uint8_t p);
 
 }  // namespace zun::pending

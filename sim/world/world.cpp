@@ -5,9 +5,9 @@
 #include "sim/core/tags.hpp"
 #include "sim/floor/open_field.hpp"
 #include "sim/floor/town.hpp"
+#include "sim/mobs/world_population.hpp"
 #include "sim/world/pending_calls.hpp"
 #include "sim/world/seams.hpp"
-#include "sim/world/stat_inputs.hpp"
 
 namespace zun {
 
@@ -77,7 +77,7 @@ World build(const SimConfig& config, uint32_t floor) {
   w.flow = FlowField::make(w.grid);
   const uint64_t cells = static_cast<uint64_t>(w.grid.width) * static_cast<uint64_t>(w.grid.height);
   w.mob_grid = MobGrid::sized(cells, config.mob_count);
-  w.mobs = pending::mob_table_with_len(config.mob_count);
+  w.mobs = MobTable::with_len(config.mob_count);
   w.hit_flash.assign(config.mob_count, 0);
   // Room for every row a tick can wake, so the step never grows it.
   w.woken_mobs.reserve(config.mob_count);
@@ -103,8 +103,8 @@ World create(const SimConfig& config) {
         const int32_t y = sat_i32(2048 + static_cast<int64_t>(w.rng.range(ny)));
         if (dist2(x, y, cx, cy) < kScatterMinDist2) continue;
         if (w.grid.tile(tile_of(x), tile_of(y)) != kTileFloor) continue;
-        const uint8_t kind = pending::roll_mob_kind(w);
-        pending::spawn_mob(w, i, x, y, kind, 0);
+        const uint8_t kind = roll_mob_kind(w);
+        spawn_mob(w, static_cast<uint32_t>(i), x, y, kind, 0);
         at(w.mobs.awake, i) = 1;
         break;
       }
@@ -112,7 +112,7 @@ World create(const SimConfig& config) {
   } else if (config.start_depth != 0) {
     enter_floor(w, config.start_depth);
   } else {
-    pending::load_floor_mobs(w, {});
+    load_floor_mobs(w, {});
   }
   return w;
 }
@@ -134,25 +134,12 @@ uint64_t alive_mob_count(const World& w) {
   return n;
 }
 
-int32_t derived_max_hp(const World& w, uint8_t p) {
-  const GearStats& g = at(w.gear, p);
-  const HeirPerks& h = at(w.heirs, p);
-  StatInputs in;
-  in.gear_attack_speed = g.attack_speed;
-  in.gear_max_hp = g.max_hp;
-  in.gear_armor = g.armor;
-  in.gear_move = g.move_speed;
-  in.gear_minion_damage = g.minion_damage;
-  in.gear_minion_health = g.minion_health;
-  in.powers = g.legendary_powers;
-  in.relic = g.relic_kind;
-  in.weapon_kind = g.weapon_class;
-  in.bloodrage = at(w.players, p).bloodrage;
-  in.heir_vigor = h.level(HeirPerk::Vigor);
-  in.heir_might = h.level(HeirPerk::Might);
-  in.heir_fleet = h.level(HeirPerk::Fleet);
-  return derived_max_hp_of(at(w.boons, p), at(w.classes, p), in);
+DerivedStats player_stats(const World& w, uint8_t p) {
+  return derive_stats(at(w.boons, p), at(w.classes, p),
+                      stat_sources(at(w.gear, p), at(w.heirs, p), at(w.players, p).bloodrage));
 }
+
+int32_t derived_max_hp(const World& w, uint8_t p) { return player_stats(w, p).max_hp; }
 
 void refresh_max_hp(World& w, uint8_t p) {
   PlayerSlot& s = at(w.players, p);

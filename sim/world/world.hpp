@@ -37,6 +37,7 @@
 #include "sim/player/attack.hpp"
 #include "sim/portal/held.hpp"
 #include "sim/quest/quest.hpp"
+#include "sim/stats/derived.hpp"
 #include "sim/world/fx.hpp"
 #include "sim/world/pending_records.hpp"
 
@@ -303,6 +304,8 @@ void phase_players(World& w, const TickInput& input);
 // and stats; the player starts at full health.
 void load_saved_character(World& w, uint8_t p, SavedCharacter c);
 
+// The player's stats as the derivation gives them now (never stored).
+DerivedStats player_stats(const World& w, uint8_t p);
 // The player's maximum HP as the stat derivation gives it now.
 int32_t derived_max_hp(const World& w, uint8_t p);
 
