@@ -8,7 +8,7 @@
 #include "sim/flow/flow_field.hpp"
 #include "sim/flow/tile_grid.hpp"
 #include "sim/mobs/mob_table.hpp"
-#include "sim/world/pending_records.hpp"
+#include "sim/floor/floor_gen.hpp"
 
 namespace zun {
 struct World;
@@ -17,7 +17,7 @@ struct TileXY;
 
 namespace zun::pending {
 
-// The map pieces of one floor (town for floor 0): grid, spawn, exit and portal tiles, floor information.
+// The map pieces of a dungeon floor: grid, spawn, exit and portal tiles, floor information.
 struct FloorMap {
   TileGrid grid;
   int32_t spawn_x = 0, spawn_y = 0;
@@ -26,18 +26,9 @@ struct FloorMap {
   FloorInfo info{};
 };
 FloorMap floor_map(uint64_t seed, uint32_t floor, uint64_t mob_rows);
-TileGrid open_field_grid(int32_t w, int32_t h, uint64_t obstacles, Rng& stream);
-FlowField flow_for(const TileGrid& grid);
-MobTable mob_table_with_len(uint64_t n);
-
-uint8_t roll_mob_kind(World& w);
-void spawn_mob(World& w, uint64_t row, int32_t x, int32_t y, uint8_t kind, uint32_t level);
-void load_floor_mobs(World& w, std::span<const MobSpawn> spawns);
-
 void refresh_build(World& w, uint8_t p);
+void grant_level_boons(World& w, uint8_t p);
 void refresh_gear_stats(World& w, uint8_t p);
 void auto_equip(World& w, uint8_t p, bool from_bag);
-void grant_level_boons(World& w, uint8_t p);
-int32_t derived_max_hp(const World& w, uint8_t p);
 
 }  // namespace zun::pending

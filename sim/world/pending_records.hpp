@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "sim/character/heir.hpp"
+#include "sim/class/class_build.hpp"
+#include "sim/loot/loot_state.hpp"
 #include "sim/glyphs/glyph_board.hpp"
 #include "sim/items/item.hpp"
 #include "sim/objective/objective.hpp"
@@ -15,45 +17,20 @@
 
 namespace zun::pending {
 
-// PLACEHOLDER (floor generation): rooms, secrets, objective placement and modifier of a floor.
-struct FloorInfo {
-  ObjectivePlan objective{};
-  uint8_t modifier = 255;  // none
-  friend bool operator==(const FloorInfo&, const FloorInfo&) = default;
+// PLACEHOLDER (fishing): a copy of the fishing record's stored fields. The fishing header cannot be
+// included beside the flow field's yet (both name a `TilePos`); switch to it once that is settled.
+struct FishingLine {
+  uint32_t cast_tick = 0;
+  int32_t water_x = 0;
+  int32_t water_y = 0;
+  uint16_t timer = 0;
+  uint8_t state = 0;
+  friend constexpr bool operator==(const FishingLine&, const FishingLine&) = default;
 };
-
-// PLACEHOLDER (loot): the ground-loot table, 256 slots, owner 255 = free.
-inline constexpr uint8_t kNoOwner = 255;
-struct GroundSlot {
-  int32_t x = 0;
-  int32_t y = 0;
-  Item item{};
-  uint32_t drop_tick = 0;
-  uint8_t owner = kNoOwner;
-  bool magnet = false;
-  friend bool operator==(const GroundSlot&, const GroundSlot&) = default;
-};
-struct GroundLoot {
-  std::array<GroundSlot, 256> slots{};
-  friend bool operator==(const GroundLoot&, const GroundLoot&) = default;
-};
-
-// PLACEHOLDER (classes): the class build of one player.
-struct ClassBuild {
-  friend bool operator==(const ClassBuild&, const ClassBuild&) = default;
-};
-
-// PLACEHOLDER (boons): the boon record of one player; only the levels are used here.
-struct BoonState {
-  std::array<uint8_t, 19> levels{};
-  std::array<uint8_t, 3> cards{255, 255, 255};
-  uint8_t rerolls = 1;
-  friend bool operator==(const BoonState&, const BoonState&) = default;
-};
-
-// PLACEHOLDER (fishing and gamble): the pastimes of every player and the gamble stock.
-struct Pastimes {
-  friend bool operator==(const Pastimes&, const Pastimes&) = default;
+struct FishingState {
+  std::array<FishingLine, 6> lines{};
+  std::array<uint32_t, 6> catches{};
+  friend constexpr bool operator==(const FishingState&, const FishingState&) = default;
 };
 
 // PLACEHOLDER (character saves): what a join takes over from a saved character, in take-over order.
@@ -65,9 +42,9 @@ struct SavedCharacter {
   uint8_t loot_filter = 0;
   HeirPerks heir{};
   uint32_t relic_boss_floor = 0;
-  std::vector<Item> bag;
-  std::vector<Item> stash;
-  std::array<std::optional<Item>, 8> equipment{};
+  Bag bag{};
+  Stash stash{};
+  Equipment equipment{};
   std::optional<ClassBuild> class_build;
   std::optional<GlyphBoard> glyph_board;
   std::optional<Pet> pet;

@@ -71,7 +71,31 @@ struct Fnv {
     put(b.pierce), put(b.hits), put(b.kind), put(b.source);
   }
   void put(const TacticsState& t) { put(t.x), put(t.y), put(t.vx), put(t.vy), put(t.life), put(t.damage); }
-  void put(const BoonState& b) { put(b.levels), put(b.cards), put(b.rerolls); }
+  void put(const Bee& b) { put(b.x), put(b.y), put(b.vx), put(b.vy), put(b.target), put(b.sting_cooldown), put(b.active); }
+  void put(const BoonState& b) {
+    // The ability scratch and the band-burst queue are not state between ticks.
+    put(b.bees), put(b.cooldowns), put(b.leech_remainder), put(b.levels), put(b.offer), put(b.banked);
+    put(b.offers_rolled), put(b.damage_remainder), put(b.evolutions), put(b.rerolls), put(b.offer_timer);
+    put(b.milestone);
+  }
+  void put(const ClassBuild& c) {
+    put(c.learned), put(c.floors), put(c.attrs), put(c.earned), put(c.ranks);
+  }
+  template <size_t N>
+  void put(const ItemList<N>& l) {
+    put(l.count);
+    for (const Item& i : l) put(i);
+  }
+  void put(const PlayerLoot& l) {
+    put(l.bag), put(l.stash), put(l.equipment), put(l.dry_kills), put(l.loot_filter), put(l.last_command);
+  }
+  void put(const LootState& l) {
+    put(l.ground), put(l.held), put(l.players), put(l.stock_counter), put(l.loot_version);
+  }
+  void put(const pending::FishingLine& l) { put(l.cast_tick), put(l.water_x), put(l.water_y), put(l.timer), put(l.state); }
+  void put(const FishingState& f) { put(f.lines), put(f.catches); }
+  void put(const GamblePlayer& g) { put(g.stamp), put(g.sold); }
+  void put(const GambleState& g) { put(g.players); }
   void put(const MobTable& m) {
     put(m.x), put(m.y), put(m.prev_x), put(m.prev_y), put(m.hp), put(m.kind), put(m.alive), put(m.awake);
     put(m.side_step), put(m.respawn_tick), put(m.cooldown), put(m.windup), put(m.dot_ticks), put(m.dot_owner);
@@ -79,8 +103,8 @@ struct Fnv {
     put(m.reaction_cooldown), put(m.pack), put(m.elite), put(m.charge), put(m.charge_dx), put(m.charge_dy);
   }
   void put(const HeldFloor& held) { put(held.mobs), put(held.floor), put(held.expiry); }
-  void put(const pending::GroundSlot& g) {
-    put(g.x), put(g.y), put(g.item), put(g.drop_tick), put(g.owner), put(g.magnet);
+  void put(const GroundSlot& g) {
+    put(g.x), put(g.y), put(g.owner), put(g.item), put(g.drop_tick), put(g.pulled);
   }
   void put(const GroundLoot& g) { put(g.slots); }
   void put(const Zone& z) {
@@ -106,7 +130,7 @@ struct Fnv {
   void put(const ObjectiveSlot& s) { put(s.state), put(s.x), put(s.y); }
   void put(const ObjectiveState& o) { put(o.kills_at_start), put(o.slots), put(o.done), put(o.target_slain); }
   void put(const Countdown& c) { put(c.deadline), put(c.wave), put(c.phase); }
-  void put(const BandBurst& b) { put(b.active), put(b.x), put(b.y), put(b.generation); }
+  void put(const ResolvingBurst& b) { put(b.active), put(b.x), put(b.y), put(b.generation); }
   void put(const BossHazard& z) {
     put(z.x), put(z.y), put(z.a), put(z.b), put(z.damage), put(z.dx), put(z.dy), put(z.kind);
     put(z.ticks_left), put(z.total_ticks), put(z.extra);
@@ -134,14 +158,13 @@ uint64_t state_hash(const World& w) {
   f.put(w.mapgen_count), f.put(w.stairs_dwell), f.put(w.secret_stages), f.put(w.wipes), f.put(w.portal_dwell);
   f.put(w.wipe_deadline), f.put(w.seal_ticks), f.put(w.pad_ticks), f.put(w.pad_index), f.put(w.hit_counter);
   f.put(w.band_burst), f.put(w.events), f.put(w.held);
-  f.put(w.players), f.put(w.heirs), f.put(w.last_seq), f.put(w.attacks), f.put(w.held_buttons);
+  f.put(w.players), f.put(w.heirs), f.put(w.attacks), f.put(w.held_buttons);
   f.put(w.pressed_buttons), f.put(w.revive_guard), f.put(w.deepest), f.put(w.relic_boss_floor);
-  f.put(w.loot_filter), f.put(w.loot_misses), f.put(w.gear);
+  f.put(w.gear);
   f.put(w.meter_dealt), f.put(w.meter_kills), f.put(w.meter_last_dealt), f.put(w.meter_last_kills);
   f.put(w.bolts), f.put(w.spits), f.put(w.boons);
   f.put(w.mobs), f.put(w.hit_flash), f.put(w.woken_mobs), f.put(w.burst_marks);
-  f.put(w.ground_loot), f.put(w.bags), f.put(w.stashes), f.put(w.equipment), f.put(w.run_loot);
-  f.put(w.loot_version);
+  f.put(w.loot), f.put(w.fishing), f.put(w.gamble), f.put(w.classes);
   f.put(w.zones), f.put(w.echo_power), f.put(w.glyph_boards), f.put(w.pets), f.put(w.fame), f.put(w.quests);
   f.put(w.quest_board_seq), f.put(w.boss);
   return f.h;

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "sim/core/tags.hpp"
+#include "sim/floor/open_field.hpp"
+#include "sim/floor/town.hpp"
+#include "sim/mobs/world_population.hpp"
 #include "sim/world/pending_calls.hpp"
 #include "sim/world/seams.hpp"
 
@@ -40,22 +43,28 @@ World build(const SimConfig& config, uint32_t floor) {
   World w;
   w.config = config;
 
-  // The town's plan gives the default floor information.
-  pending::FloorMap town = pending::floor_map(config.seed, 0, config.mob_count);
-  w.floor_info = town.info;
+  // The town's plan (no rooms, no secrets, no modifier) gives the default floor information.
+  w.floor_info = FloorInfo{};
 
   // The open-field map draws from a stream that starts at the seed; the game's stream continues it.
   Rng local{config.seed};
   if (open_field_world(config)) {
-    w.grid = pending::open_field_grid(static_cast<int32_t>(config.width_px / 16),
-                                      static_cast<int32_t>(config.height_px / 16), config.obstacles, local);
+    w.grid = open_field_grid(static_cast<int32_t>(config.width_px / 16), static_cast<int32_t>(config.height_px / 16),
+                             config.obstacles, local);
     w.spawn_tile = {w.grid.width / 2, w.grid.height / 2};
     w.exit_tile = kNoTile;
     w.portal_tile = kNoTile;
     w.floor = 0;
     w.rng = local;
+  } else if (floor == 0) {
+    w.grid = town_grid();
+    w.spawn_tile = {kTownSpawnX, kTownSpawnY};
+    w.exit_tile = {kTownExitX, kTownExitY};
+    w.portal_tile = kNoTile;
+    w.floor = 0;
+    w.rng = Rng{config.seed};
   } else {
-    pending::FloorMap m = floor == 0 ? std::move(town) : pending::floor_map(config.seed, floor, config.mob_count);
+    pending::FloorMap m = pending::floor_map(config.seed, floor, config.mob_count);
     w.grid = std::move(m.grid);
     w.spawn_tile = {m.spawn_x, m.spawn_y};
     w.exit_tile = {m.exit_x, m.exit_y};
@@ -65,19 +74,15 @@ World build(const SimConfig& config, uint32_t floor) {
     w.rng = Rng{config.seed};
   }
 
-  w.flow = pending::flow_for(w.grid);
+  w.flow = FlowField::make(w.grid);
   const uint64_t cells = static_cast<uint64_t>(w.grid.width) * static_cast<uint64_t>(w.grid.height);
   w.mob_grid = MobGrid::sized(cells, config.mob_count);
-  w.mobs = pending::mob_table_with_len(config.mob_count);
+  w.mobs = MobTable::with_len(config.mob_count);
   w.hit_flash.assign(config.mob_count, 0);
   // Room for every row a tick can wake, so the step never grows it.
   w.woken_mobs.reserve(config.mob_count);
 
-  for (size_t p = 0; p < kPlayers; ++p) {
-    w.bags[p].reserve(kBagCap);
-    w.stashes[p].reserve(kStashCap);
-    w.glyph_boards[p] = GlyphBoard::make();
-  }
+  for (GlyphBoard& b : w.glyph_boards) b = GlyphBoard::make();
   w.zones.reserve(kMaxZones);
   return w;
 }
@@ -98,8 +103,8 @@ World create(const SimConfig& config) {
         const int32_t y = sat_i32(2048 + static_cast<int64_t>(w.rng.range(ny)));
         if (dist2(x, y, cx, cy) < kScatterMinDist2) continue;
         if (w.grid.tile(tile_of(x), tile_of(y)) != kTileFloor) continue;
-        const uint8_t kind = pending::roll_mob_kind(w);
-        pending::spawn_mob(w, i, x, y, kind, 0);
+        const uint8_t kind = roll_mob_kind(w);
+        spawn_mob(w, static_cast<uint32_t>(i), x, y, kind, 0);
         at(w.mobs.awake, i) = 1;
         break;
       }
@@ -107,7 +112,7 @@ World create(const SimConfig& config) {
   } else if (config.start_depth != 0) {
     enter_floor(w, config.start_depth);
   } else {
-    pending::load_floor_mobs(w, {});
+    load_floor_mobs(w, {});
   }
   return w;
 }
@@ -129,9 +134,16 @@ uint64_t alive_mob_count(const World& w) {
   return n;
 }
 
+DerivedStats player_stats(const World& w, uint8_t p) {
+  return derive_stats(at(w.boons, p), at(w.classes, p),
+                      stat_sources(at(w.gear, p), at(w.heirs, p), at(w.players, p).bloodrage));
+}
+
+int32_t derived_max_hp(const World& w, uint8_t p) { return player_stats(w, p).max_hp; }
+
 void refresh_max_hp(World& w, uint8_t p) {
   PlayerSlot& s = at(w.players, p);
-  const int32_t derived = pending::derived_max_hp(w, p);
+  const int32_t derived = derived_max_hp(w, p);
   if (derived > s.max_hp && !s.downed) s.hp = sat_i32(static_cast<int64_t>(s.hp) + derived - s.max_hp);
   s.max_hp = derived;
   s.hp = std::min(s.hp, s.max_hp);
@@ -156,20 +168,17 @@ void reset_per_player_tables(World& w, uint8_t p, bool reset_relic) {
   at(w.revive_guard, p) = 0;
   if (reset_relic) at(w.relic_boss_floor, p) = 0;
   for (MeterTable* m : {&w.meter_dealt, &w.meter_kills, &w.meter_last_dealt, &w.meter_last_kills}) at(*m, p) = {};
-  Bag& bag = at(w.bags, p);
-  if (!bag.empty()) w.loot_version += 1;
-  bag.clear();
+  PlayerLoot& loot = w.loot.of(p);
+  if (!loot.bag.empty()) w.loot.bump();
+  loot.bag.clear();
   // Loot left for the slot's previous player must not pass to the next one.
-  for (auto& g : w.ground_loot.slots)
-    if (g.owner == p) g.owner = pending::kNoOwner;
-  if (w.run_loot)
-    for (auto& g : w.run_loot->slots)
-      if (g.owner == p) g.owner = pending::kNoOwner;
-  at(w.stashes, p).clear();
-  at(w.loot_misses, p) = 0;
-  at(w.last_seq, p) = 0;
-  at(w.loot_filter, p) = 0;
-  at(w.equipment, p) = {};
+  w.loot.ground.free_owner(p);
+  if (w.loot.held) w.loot.held->free_owner(p);
+  loot.stash.clear();
+  loot.dry_kills = 0;
+  loot.last_command = 0;
+  loot.loot_filter = 0;
+  loot.equipment = {};
   at(w.gear, p) = GearStats{};
   at(w.fame, p) = 0;
   at(w.quests, p) = QuestList{};
@@ -192,23 +201,23 @@ void debug_loot(World& w, uint8_t p) {
   const uint32_t n = std::min<uint32_t>(w.config.debug_loot, 60);
   const uint64_t k = fold(keyed(w.config.seed, purpose_tag("debug loot")), p);
   const uint32_t base_level = std::max<uint32_t>(w.config.start_depth, 5);
-  Bag& stash = at(w.stashes, p);
+  Stash& stash = w.loot.of(p).stash;
   for (uint32_t i = 0; i < n; ++i) {
-    if (stash.size() >= kStashCap) break;  // a full stash takes nothing more
     const uint64_t seed = mix(k + static_cast<uint64_t>(i + 1) * kGamma);
     const uint64_t level = std::min<uint64_t>(static_cast<uint64_t>(base_level) + i % 7, UINT16_MAX);
-    stash.push_back(Item::make(seed, static_cast<uint16_t>(level), static_cast<uint8_t>(i % 5), 0));
+    // A full stash refuses the rest.
+    if (!stash.push_back(Item::make(seed, static_cast<uint16_t>(level), static_cast<uint8_t>(i % 5), 0))) break;
   }
   PlayerSlot& s = at(w.players, p);
   s.gold = sat_add_u32(s.gold, 500ull * n);
   at(w.fame, p) = std::max<uint32_t>(at(w.fame, p), 1400);
-  w.loot_version += 1;
+  w.loot.bump();
   pending::auto_equip(w, p, false);
-  Bag& bag = at(w.bags, p);
-  const size_t room = bag.size() < kBagCap ? kBagCap - bag.size() : 0;
-  const size_t moved = std::min(room, stash.size());
-  bag.insert(bag.end(), stash.begin(), stash.begin() + static_cast<std::ptrdiff_t>(moved));
-  stash.erase(stash.begin(), stash.begin() + static_cast<std::ptrdiff_t>(moved));
+  // The first stash items move, in order, to the end of the bag, as many as the bag has room for.
+  Bag& bag = w.loot.of(p).bag;
+  const size_t moved = std::min<size_t>(kBagCap - bag.size(), stash.size());
+  for (size_t i = 0; i < moved; ++i) bag.push_back(stash[i]);
+  for (size_t i = 0; i < moved; ++i) stash.erase(0);
 }
 
 void join(World& w, uint8_t p, bool bring_saved) {
@@ -222,8 +231,8 @@ void join(World& w, uint8_t p, bool bring_saved) {
   s.dodge_charges = 2;
   s.present = true;
 
-  at(w.classes, p) = ClassBuild{};
-  at(w.boons, p) = BoonState{};
+  at(w.classes, p) = ClassBuild::fresh();
+  at(w.boons, p) = BoonState::fresh();
   at(w.glyph_boards, p) = GlyphBoard::make();
 
   s.reset_class();
@@ -254,8 +263,8 @@ void join(World& w, uint8_t p, bool bring_saved) {
 void leave(World& w, uint8_t p) {
   at(w.players, p) = PlayerSlot{};
   at(w.heirs, p) = HeirPerks{};
-  at(w.classes, p) = ClassBuild{};
-  at(w.boons, p) = BoonState{};
+  at(w.classes, p) = ClassBuild::fresh();
+  at(w.boons, p) = BoonState::fresh();
   at(w.glyph_boards, p) = GlyphBoard::make();
   reset_per_player_tables(w, p, false);
 }
@@ -268,13 +277,13 @@ void load_saved_character(World& w, uint8_t p, pending::SavedCharacter c) {
   s.gold = c.gold;
   s.kills = c.kills;
   at(w.deepest, p) = c.deepest;
-  at(w.loot_filter, p) = c.loot_filter;
+  w.loot.of(p).loot_filter = c.loot_filter;
   at(w.heirs, p) = c.heir;
   at(w.relic_boss_floor, p) = c.relic_boss_floor;
-  at(w.bags, p) = std::move(c.bag);
-  at(w.stashes, p) = std::move(c.stash);
-  at(w.equipment, p) = c.equipment;
-  w.loot_version += 1;
+  w.loot.of(p).bag = c.bag;
+  w.loot.of(p).stash = c.stash;
+  w.loot.of(p).equipment = c.equipment;
+  w.loot.bump();
   if (c.class_build) at(w.classes, p) = *c.class_build;
   if (c.glyph_board) {
     at(w.glyph_boards, p) = std::move(*c.glyph_board);
@@ -292,7 +301,7 @@ void load_saved_character(World& w, uint8_t p, pending::SavedCharacter c) {
 
   pending::refresh_gear_stats(w, p);
   pending::refresh_build(w, p);
-  s.max_hp = pending::derived_max_hp(w, p);
+  s.max_hp = derived_max_hp(w, p);
   s.hp = s.max_hp;  // a loaded character starts at full health
 }
 

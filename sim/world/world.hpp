@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "sim/bosses/boss.hpp"
+#include "sim/boons/boon_state.hpp"
+#include "sim/class/class_build.hpp"
 #include "sim/character/heir.hpp"
 #include "sim/class/echo.hpp"
 #include "sim/class/zone.hpp"
@@ -20,11 +22,14 @@
 #include "sim/core/input.hpp"
 #include "sim/core/rng.hpp"
 #include "sim/events/countdown.hpp"
+#include "sim/floor/floor_gen.hpp"
 #include "sim/flow/flow_field.hpp"
 #include "sim/flow/tile_grid.hpp"
 #include "sim/gear/gear_stats.hpp"
 #include "sim/glyphs/glyph_board.hpp"
+#include "sim/gamble/gamble.hpp"
 #include "sim/items/item.hpp"
+#include "sim/loot/loot_state.hpp"
 #include "sim/mobs/mob_grid.hpp"
 #include "sim/mobs/mob_table.hpp"
 #include "sim/objective/objective.hpp"
@@ -32,6 +37,7 @@
 #include "sim/player/attack.hpp"
 #include "sim/portal/held.hpp"
 #include "sim/quest/quest.hpp"
+#include "sim/stats/derived.hpp"
 #include "sim/world/fx.hpp"
 #include "sim/world/pending_records.hpp"
 
@@ -41,17 +47,10 @@ inline constexpr size_t kPlayers = 6;
 inline constexpr size_t kEventRingSize = 512;
 inline constexpr uint8_t kNoPlayer = 255;
 inline constexpr uint8_t kNoSkill = 255;
-inline constexpr size_t kBagCap = 12;
-inline constexpr size_t kStashCap = 60;
-inline constexpr size_t kEquipSlots = 8;
 
-// Placeholders until their modules land (see pending_records.hpp).
-using FloorInfo = pending::FloorInfo;
-using GroundLoot = pending::GroundLoot;
-using ClassBuild = pending::ClassBuild;
-using BoonState = pending::BoonState;
-using Pastimes = pending::Pastimes;
+// Placeholders (see pending_records.hpp).
 using SavedCharacter = pending::SavedCharacter;
+using FishingState = pending::FishingState;
 
 struct TileXY {
   int32_t x = 0;
@@ -169,17 +168,21 @@ struct PlayerSlot {
 constexpr bool is_present(const PlayerSlot& s) { return s.present; }
 
 // The band burst being resolved; active only inside the band-burst phase.
-struct BandBurst {
+struct ResolvingBurst {
   uint32_t active = 0;
   int32_t x = 0;
   int32_t y = 0;
   uint8_t generation = 0;
-  friend constexpr bool operator==(const BandBurst&, const BandBurst&) = default;
+  friend constexpr bool operator==(const ResolvingBurst&, const ResolvingBurst&) = default;
 };
 
-using Bag = std::vector<Item>;
-using Equipment = std::array<std::optional<Item>, kEquipSlots>;
 using CharacterBlob = std::vector<uint8_t>;
+
+inline std::array<BoonState, kPlayers> fresh_boons() {
+  std::array<BoonState, kPlayers> b;
+  b.fill(BoonState::fresh());
+  return b;
+}
 
 struct World {
   // Map and floor (derived from the seed and the floor; never stored).
@@ -210,7 +213,7 @@ struct World {
   uint32_t pad_ticks = 0;
   uint8_t pad_index = 0;
   uint32_t hit_counter = 0;
-  BandBurst band_burst{};
+  ResolvingBurst band_burst{};
   EventRing events;
 
   // Held floor.
@@ -220,15 +223,12 @@ struct World {
   std::array<PlayerSlot, kPlayers> players{};
   std::array<HeirPerks, kPlayers> heirs{};
   std::array<std::optional<CharacterBlob>, kPlayers> pending_characters{};  // never stored
-  std::array<uint8_t, kPlayers> last_seq{};
   std::array<AttackIntent, kPlayers> attacks{};
   std::array<uint16_t, kPlayers> held_buttons{};
   std::array<uint16_t, kPlayers> pressed_buttons{};
   std::array<uint32_t, kPlayers> revive_guard{};
   std::array<uint32_t, kPlayers> deepest{};
   std::array<uint32_t, kPlayers> relic_boss_floor{};
-  std::array<uint8_t, kPlayers> loot_filter{};
-  std::array<uint16_t, kPlayers> loot_misses{};
   std::array<GearStats, kPlayers> gear{};
   MeterTable meter_dealt{};
   MeterTable meter_kills{};
@@ -240,7 +240,7 @@ struct World {
   TacticsState spits{};
 
   // Boons.
-  std::array<BoonState, kPlayers> boons{};
+  std::array<BoonState, kPlayers> boons = fresh_boons();
 
   // Mobs.
   MobTable mobs;
@@ -248,16 +248,13 @@ struct World {
   std::vector<uint32_t> woken_mobs;   // rows woken this tick
   std::vector<uint32_t> burst_marks;  // grown with zeros by the band bursts
 
-  // Loot.
-  GroundLoot ground_loot{};
-  std::array<Bag, kPlayers> bags{};
-  std::array<Bag, kPlayers> stashes{};
-  std::array<Equipment, kPlayers> equipment{};
-  std::optional<GroundLoot> run_loot;
-  uint32_t loot_version = 0;
+  // Loot: ground loot, the held floor's ground loot (the run loot), and per player the bag, stash,
+  // equipment, loot misses, loot filter and last command sequence, and the loot version.
+  LootState loot{};
 
   // Pastimes.
-  Pastimes pastimes{};
+  FishingState fishing{};
+  GambleState gamble{};
 
   // Skills.
   std::vector<Zone> zones;  // in creation order, at most 64
@@ -306,6 +303,11 @@ void phase_players(World& w, const TickInput& input);
 // Takes over a decoded, repaired saved character into slot p (join step 8), then refreshes gear, build
 // and stats; the player starts at full health.
 void load_saved_character(World& w, uint8_t p, SavedCharacter c);
+
+// The player's stats as the derivation gives them now (never stored).
+DerivedStats player_stats(const World& w, uint8_t p);
+// The player's maximum HP as the stat derivation gives it now.
+int32_t derived_max_hp(const World& w, uint8_t p);
 
 // The max-HP refresh: a rise heals unless the player is down; hp is capped at the new maximum.
 void refresh_max_hp(World& w, uint8_t p);
