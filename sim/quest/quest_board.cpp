@@ -15,15 +15,8 @@ void push_player_event(World& w, uint8_t p, uint8_t kind, int32_t a, int32_t b) 
   push_event(w, GameEvent{w.tick, s.x, s.y, a, b, p, 0, kind});
 }
 
-// A boon offer on screen, or the short wait after a reroll, holds back the board's picks. Written against
-// both shapes of the boon record so the board keeps working when the full record replaces the stand-in.
-template <typename Boons>
-bool boon_offer_busy(const Boons& b) {
-  if constexpr (requires { b.offer_open(); b.offer_timer; })
-    return b.offer_open() || b.offer_timer > 0;
-  else
-    return b.cards[0] != 255;
-}
+// A boon offer on screen, or the short wait after a reroll, holds back the board's picks.
+bool boon_offer_busy(const BoonState& b) { return b.offer_open() || b.offer_timer > 0; }
 
 // The quest's fame with the build refresh a rank change needs.
 void grant_quest_fame(World& w, uint8_t p, uint32_t amount) {

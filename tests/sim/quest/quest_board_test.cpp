@@ -88,7 +88,7 @@ TEST(QuestBoard, PicksTakeTheOfferAndRaiseTheCounter) {
 
 TEST(QuestBoard, BoonOfferHoldsThePick) {
   World w = town_with_player();
-  w.boons[0].cards[0] = 3;
+  w.boons[0].offer[0] = 3;
   w.pressed_buttons[0] = BTN_PICK_1;
   step_quest_board(w);
   EXPECT_TRUE(w.quests[0].empty());
