@@ -1,9 +1,8 @@
 // World operations of crafting, salvage and the favourite mark (built once the world embeds LootState).
-#include "sim/craft/craft.hpp"
-
 #include "sim/world/world.hpp"
 
 #ifdef ZUN_WORLD_EMBEDS_LOOT
+#include "sim/craft/craft.hpp"
 #include "sim/core/fixed.hpp"
 #include "sim/loot/loot.hpp"
 #include "sim/town/town_places.hpp"

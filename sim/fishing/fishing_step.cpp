@@ -1,9 +1,8 @@
 // The fishing phase (built once the world embeds FishingState and LootState).
-#include "sim/fishing/fishing.hpp"
-
 #include "sim/world/world.hpp"
 
 #ifdef ZUN_WORLD_EMBEDS_LOOT
+#include "sim/fishing/fishing.hpp"
 #include "sim/core/fixed.hpp"
 #include "sim/gear/gear.hpp"
 

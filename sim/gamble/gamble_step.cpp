@@ -1,10 +1,9 @@
 // The gamble stock of the world and the buying phase (built once the world embeds GambleState and
 // LootState).
-#include "sim/gamble/gamble.hpp"
-
 #include "sim/world/world.hpp"
 
 #ifdef ZUN_WORLD_EMBEDS_LOOT
+#include "sim/gamble/gamble.hpp"
 #include "sim/gear/gear.hpp"
 #include "sim/town/town_places.hpp"
 

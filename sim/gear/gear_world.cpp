@@ -1,9 +1,8 @@
 // World operations of the equipment (built once the world embeds LootState).
-#include "sim/gear/gear.hpp"
-
 #include "sim/world/world.hpp"
 
 #ifdef ZUN_WORLD_EMBEDS_LOOT
+#include "sim/gear/gear.hpp"
 #include "sim/fame/fame.hpp"
 #include "sim/stats/derived.hpp"
 

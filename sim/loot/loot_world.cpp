@@ -1,10 +1,9 @@
 // World operations of the ground table, bag and stash. Built once the world embeds LootState,
 // FishingState and GambleState (the world header then defines ZUN_WORLD_EMBEDS_LOOT).
-#include "sim/loot/loot.hpp"
-
 #include "sim/world/world.hpp"
 
 #ifdef ZUN_WORLD_EMBEDS_LOOT
+#include "sim/loot/loot.hpp"
 #include "sim/core/fixed.hpp"
 #include "sim/craft/craft.hpp"
 #include "sim/fame/fame.hpp"

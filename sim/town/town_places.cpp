@@ -1,8 +1,7 @@
-#include "sim/town/town_places.hpp"
-
 #include "sim/world/world.hpp"
 
 #ifdef ZUN_WORLD_EMBEDS_LOOT
+#include "sim/town/town_places.hpp"
 
 namespace zun {
 

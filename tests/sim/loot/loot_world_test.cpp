@@ -1,9 +1,8 @@
 // World-level loot rules; built once the world embeds the loot records.
-#include "sim/loot/loot.hpp"
-
 #include "sim/world/world.hpp"
 
 #ifdef ZUN_WORLD_EMBEDS_LOOT
+#include "sim/loot/loot.hpp"
 #include <gtest/gtest.h>
 
 #include "sim/fishing/fishing.hpp"
