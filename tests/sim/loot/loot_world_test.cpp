@@ -62,7 +62,7 @@ TEST(LootWorld, PickupOnlyByTheOwnerAndNeverPastTwelve) {
 TEST(LootWorld, FloorCollectionAndSettlementKeepTheLimits) {
   World w = town_world();
   for (int i = 0; i < 10; ++i) w.loot.of(0).bag.push_back(Item::make(i, 1, 0, 0));
-  for (int i = 0; i < 5; ++i) drop_loot(w, 0, 0, 0, with_base(testing::kShortSword, 1, 0, 100 + i));
+  for (int i = 0; i < 5; ++i) drop_loot(w, 0, 0, 0, testing::with_base(testing::kShortSword, 1, 0, 100 + i));
   collect_floor_loot(w);
   EXPECT_EQ(w.loot.of(0).bag.size(), 12u);
   EXPECT_EQ(w.loot.stock_counter, 1u);
