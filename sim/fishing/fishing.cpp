@@ -69,7 +69,7 @@ uint16_t fish_bite_delay(uint64_t seed, uint32_t tick, uint64_t p) {
 
 namespace zun {
 
-std::optional<TilePos> town_water_ahead(uint32_t tx, uint32_t ty, int8_t fx, int8_t fy) {
+std::optional<WaterTile> town_water_ahead(uint32_t tx, uint32_t ty, int8_t fx, int8_t fy) {
   static constexpr std::array<std::array<int32_t, 2>, 8> kDir = {
       {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}}};
   static constexpr std::array<int32_t, 8> kTurns = {0, 1, -1, 2, -2, 3, -3, 4};
@@ -92,7 +92,7 @@ std::optional<TilePos> town_water_ahead(uint32_t tx, uint32_t ty, int8_t fx, int
       const int64_t y = static_cast<int64_t>(ty) + r * d[1];
       if (x < 0 || y < 0 || x >= kTownWidth || y >= kTownHeight) continue;
       if (TOWN_MAP[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '~')
-        return TilePos{static_cast<int32_t>(x), static_cast<int32_t>(y)};
+        return WaterTile{static_cast<int32_t>(x), static_cast<int32_t>(y)};
     }
   return std::nullopt;
 }

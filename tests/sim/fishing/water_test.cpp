@@ -8,8 +8,8 @@ namespace {
 
 TEST(TownWater, StraightAheadAtReachThree) {
   // On the planks (11..19, 22..23) water lies north (row 21) and south (row 24).
-  EXPECT_EQ(town_water_ahead(15, 22, 0, -127), (TilePos{15, 19}));  // three up: row 19 col 15 is '~'
-  EXPECT_EQ(town_water_ahead(15, 23, 0, 127), (TilePos{15, 26}));
+  EXPECT_EQ(town_water_ahead(15, 22, 0, -127), (WaterTile{15, 19}));  // three up: row 19 col 15 is '~'
+  EXPECT_EQ(town_water_ahead(15, 23, 0, 127), (WaterTile{15, 26}));
 }
 
 TEST(TownWater, EveryAnswerIsWaterWithinReach) {
@@ -35,13 +35,13 @@ TEST(TownWater, FacingPicksTheOctantThenTurnsOutward) {
   // is open ground; then south-west (18, 25) is water.
   EXPECT_EQ(TOWN_MAP[22][18], '=');
   EXPECT_EQ(TOWN_MAP[19][18], '.');
-  EXPECT_EQ(town_water_ahead(21, 22, -127, 0), (TilePos{18, 25}));
+  EXPECT_EQ(town_water_ahead(21, 22, -127, 0), (WaterTile{18, 25}));
   // Facing (-100, 100): south-west scores 200 * 1000 / 1414 = 141 against 100 for west or south.
   // From (11, 24) reach 3 south-west is (8, 27), water.
   EXPECT_EQ(TOWN_MAP[27][8], '~');
-  EXPECT_EQ(town_water_ahead(11, 24, -100, 100), (TilePos{8, 27}));
+  EXPECT_EQ(town_water_ahead(11, 24, -100, 100), (WaterTile{8, 27}));
   // Facing (-100, 41): west scores 100, south-west 141 * 1000 / 1414 = 99: west, (8, 24).
-  EXPECT_EQ(town_water_ahead(11, 24, -100, 41), (TilePos{8, 24}));
+  EXPECT_EQ(town_water_ahead(11, 24, -100, 41), (WaterTile{8, 24}));
 }
 
 }  // namespace
