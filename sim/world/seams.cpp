@@ -1,5 +1,7 @@
 #include "sim/world/seams.hpp"
 
+#include "sim/flow/world_flow.hpp"
+#include "sim/mobs/world_population.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun {
@@ -7,7 +9,11 @@ namespace zun {
 void phase_commands(World&, const TickInput&) {}
 void phase_boon_picks(World&, const TickInput&) {}
 void phase_step_players(World&, const TickInput&) {}
-void phase_flow_and_mob_grid(World&) {}
+void build_mob_grid(World&) {}
+void phase_flow_and_mob_grid(World& w) {
+  refresh_flow(w);
+  build_mob_grid(w);
+}
 void phase_weapons(World&) {}
 void phase_echo_replay(World&, uint8_t) {}
 void phase_casts(World&) {}
@@ -23,7 +29,7 @@ void phase_band_bursts(World&) {}
 void phase_wake(World&) {}
 void phase_loot_pickup(World&) {}
 void phase_pets(World&) {}
-void phase_respawn(World&) {}
+void phase_respawn(World& w) { respawn_pass(w); }
 void phase_objective(World&) {}
 void phase_floor_flow(World&) {}
 void phase_pastimes(World&) {}

@@ -21,8 +21,9 @@ void phase_boon_picks(World& w, const TickInput& input);
 // Phase 6, after the previous positions are taken: step_player for each standing player, then the
 // relic's dodge shock.
 void phase_step_players(World& w, const TickInput& input);
-// Phase 7: flow field from the living players' tiles and the mob grid build.
+// Phase 7: flow field from the living players' tiles, then the mob grid build.
 void phase_flow_and_mob_grid(World& w);
+void build_mob_grid(World& w);
 // Phase 8: weapon attacks, arrows, strikes, secret hits, linked-skill echoes.
 void phase_weapons(World& w);
 // Phases 9, 11 and 19: echo replays (round 1, 2 or 3).
