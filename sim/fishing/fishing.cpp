@@ -4,6 +4,7 @@
 
 #include "sim/core/rng.hpp"
 #include "sim/core/tags.hpp"
+#include "sim/floor/town.hpp"
 
 namespace zun {
 
@@ -62,6 +63,38 @@ std::string catch_name(const Catch& c) {
 uint16_t fish_bite_delay(uint64_t seed, uint32_t tick, uint64_t p) {
   Rng s{fold(fold(keyed(seed, kBiteTag), tick), p)};
   return static_cast<uint16_t>(45 + s.next_u64() % 121);
+}
+
+}  // namespace zun
+
+namespace zun {
+
+std::optional<WaterTile> town_water_ahead(uint32_t tx, uint32_t ty, int8_t fx, int8_t fy) {
+  static constexpr std::array<std::array<int32_t, 2>, 8> kDir = {
+      {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}}};
+  static constexpr std::array<int32_t, 8> kTurns = {0, 1, -1, 2, -2, 3, -3, 4};
+  // The facing octant: the highest score, the lower direction on ties.
+  int32_t best = 0;
+  int64_t best_score = 0;
+  for (int32_t q = 0; q < 8; ++q) {
+    const int64_t sx = kDir[q][0], sy = kDir[q][1];
+    int64_t score = sx * fx + sy * fy;
+    if (sx != 0 && sy != 0) score = score * 1000 / 1414;
+    if (q == 0 || score > best_score) {
+      best = q;
+      best_score = score;
+    }
+  }
+  for (int64_t r = 3; r >= 1; --r)
+    for (int32_t turn : kTurns) {
+      const auto& d = kDir[static_cast<std::size_t>((best + turn + 8) % 8)];
+      const int64_t x = static_cast<int64_t>(tx) + r * d[0];
+      const int64_t y = static_cast<int64_t>(ty) + r * d[1];
+      if (x < 0 || y < 0 || x >= kTownWidth || y >= kTownHeight) continue;
+      if (TOWN_MAP[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '~')
+        return WaterTile{static_cast<int32_t>(x), static_cast<int32_t>(y)};
+    }
+  return std::nullopt;
 }
 
 }  // namespace zun

@@ -93,13 +93,13 @@ std::string catch_name(const Catch& c);
 // Ticks from the cast to the bite, 45..165. Pure.
 uint16_t fish_bite_delay(uint64_t seed, uint32_t tick, uint64_t p);
 
-struct TilePos {
+struct WaterTile {
   int32_t x = 0;
   int32_t y = 0;
-  friend constexpr bool operator==(TilePos, TilePos) = default;
+  friend constexpr bool operator==(WaterTile, WaterTile) = default;
 };
 // The water tile of the town map a player on tile (tx, ty) facing (fx, fy) would cast into.
-std::optional<TilePos> town_water_ahead(uint32_t tx, uint32_t ty, int8_t fx, int8_t fy);
+std::optional<WaterTile> town_water_ahead(uint32_t tx, uint32_t ty, int8_t fx, int8_t fy);
 
 // The player may cast now: in the town, present, standing, facing water.
 bool fishing_spot(const World& w, uint8_t p);

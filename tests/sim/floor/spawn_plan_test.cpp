@@ -1,0 +1,274 @@
+#include "sim/floor/spawn_plan.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+
+#include "sim/floor/floor_gen.hpp"
+#include "sim/stats/balance.hpp"
+#include "floor_print.hpp"
+
+namespace zun {
+namespace {
+
+constexpr size_t kRows = 3000;
+
+// The budget as the rules state it, computed apart from the planner.
+int64_t expected_budget(const FloorPlan& p, size_t rows) {
+  const FloorScaling sc = floor_scaling(p.floor);
+  int64_t f = 0;
+  for (uint8_t t : p.grid.tiles) f += t == kTileFloor;
+  int64_t b = std::min<int64_t>(f * sc.density_pct / 100, sc.mob_cap);
+  b = b * (p.modifier == MOD_SWARMING ? 150 : 100) / 100;
+  return std::min<int64_t>(b, static_cast<int64_t>(rows));
+}
+
+bool inside(const Room& r, Vec2 t) { return t.x >= r.x && t.x < r.x + r.w && t.y >= r.y && t.y < r.y + r.h; }
+
+void check_spawns(const FloorPlan& p, const FloorSpawns& s) {
+  const FloorScaling sc = floor_scaling(p.floor);
+  const TileGrid& g = p.grid;
+  const std::vector<int32_t> D = g.distance_field(p.spawn.x, p.spawn.y);
+  EXPECT_LE(static_cast<int64_t>(s.spawns.size()), expected_budget(p, kRows));
+
+  // Spawn records come pack by pack, in pack order, as many as each pack's size.
+  size_t row = 0;
+  std::vector<uint8_t> occupancy(g.tiles.size(), 0);
+  for (size_t j = 0; j < s.packs.size(); ++j) {
+    const FloorPack& pk = s.packs[j];
+    ASSERT_LT(pk.room, p.rooms.size());
+    const Room& room = p.rooms[pk.room];
+    ASSERT_GT(pk.size, 0);
+    EXPECT_TRUE(inside(room, {pk.x, pk.y}));
+    if (pk.kind == PACK_GUARD) {
+      ASSERT_TRUE(room.role == ROOM_VAULT || room.role == ROOM_BOSS);
+      const uint32_t o = room.role == ROOM_VAULT ? p.floor / 4 : p.floor / 10;
+      EXPECT_LE(pk.size, std::min<uint32_t>(o, 18) + 6);
+    } else {
+      EXPECT_TRUE(room.role == ROOM_PLAIN || room.role == ROOM_STAIRS || room.role == ROOM_SHRINE ||
+                  room.role == ROOM_ARENA);
+      EXPECT_LE(pk.size, pk.kind == PACK_SWARM ? sc.pack_max + sc.pack_max / 2 : sc.pack_max);
+    }
+    uint8_t pack_bits = 0;
+    for (uint32_t i = 0; i < pk.size; ++i, ++row) {
+      ASSERT_LT(row, s.spawns.size());
+      const MobSpawn& m = s.spawns[row];
+      EXPECT_EQ(m.pack, static_cast<int16_t>(j));
+      const Vec2 t{m.x / kUnitsPerTile, m.y / kUnitsPerTile};
+      ASSERT_TRUE(g.in_bounds(t.x, t.y));
+      ASSERT_EQ(g.tile(t.x, t.y), kTileFloor);
+      const size_t ti = g.index(t.x, t.y);
+      EXPECT_GE(D[ti], kSpawnMinSteps);
+      EXPECT_LE(std::abs(t.x - pk.x) + std::abs(t.y - pk.y), 8);
+      // First mob on a tile 3..7 px in, the second 9..13, never a third.
+      const int32_t lo = occupancy[ti] == 0 ? 3 : 9;
+      ASSERT_LT(occupancy[ti]++, 2);
+      for (int32_t off : {(m.x % kUnitsPerTile), (m.y % kUnitsPerTile)}) {
+        EXPECT_EQ(off % kUnitsPerPixel, 0);
+        EXPECT_GE(off / kUnitsPerPixel, lo);
+        EXPECT_LE(off / kUnitsPerPixel, lo + 4);
+      }
+      EXPECT_TRUE(m.side >= -1 && m.side <= 1);
+      switch (pk.kind) {
+        case PACK_RUNNERS: EXPECT_EQ(m.kind, 2); break;
+        case PACK_SWARM: EXPECT_EQ(m.kind, 4); break;
+        case PACK_GUARD:
+          EXPECT_EQ(m.kind, (i % 4 == 3 && sc.kind_weights[3] != 0) ? 3 : 1);
+          break;
+        default:
+          EXPECT_TRUE(m.kind != 2 && m.kind != 4 && m.kind < 10);
+          EXPECT_TRUE(m.kind == 0 || sc.kind_weights[m.kind] > 0);
+      }
+      // Elites: the first three of a pack that has them, all with the pack's bits.
+      const int32_t base = mob_base_hp(m.kind, sc);
+      if (i == 0) pack_bits = m.elite;
+      if (i < 3) {
+        EXPECT_EQ(m.elite, pack_bits);
+      } else {
+        EXPECT_EQ(m.elite, 0);
+      }
+      if (m.elite != 0) {
+        EXPECT_EQ(m.hp, base * 250 / 100);
+        EXPECT_EQ(m.elite & 1, 1);
+        EXPECT_LE(m.elite, 15);
+        EXPECT_NE(m.elite & (ELITE_FAST | ELITE_SHIELDED | ELITE_ENRAGED), 0);
+      } else {
+        EXPECT_EQ(m.hp, base);
+      }
+    }
+    if (p.floor < 3) { EXPECT_EQ(pack_bits, 0); }
+    if (p.floor >= 3 && pk.kind == PACK_GUARD) { EXPECT_NE(pack_bits, 0); }
+  }
+  EXPECT_EQ(row, s.spawns.size());
+}
+
+TEST(SpawnPlan, SweepOfSeedsAndFloorsKeepsBudgetAndEliteRules) {
+  for (uint64_t seed = 1; seed <= 200; ++seed) {
+    for (uint32_t f = 1; f <= 60; ++f) {
+      const FloorPlan p = generate_floor(seed, f);
+      const FloorSpawns s = plan_floor_spawns(p, kRows);
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << " floor " << f);
+      check_spawns(p, s);
+      ASSERT_EQ(s, plan_floor_spawns(p, kRows));
+      if (::testing::Test::HasFailure()) {
+        std::cout << testing::floor_ascii(p, &s);
+        return;
+      }
+    }
+  }
+}
+
+TEST(SpawnPlan, TownHasNoMonsters) {
+  const FloorSpawns s = plan_floor_spawns(generate_floor(5, 0), kRows);
+  EXPECT_TRUE(s.packs.empty());
+  EXPECT_TRUE(s.spawns.empty());
+}
+
+// An open floor: interior floor tiles, the entrance far left, the given rooms elsewhere.
+FloorPlan open_plan(uint32_t floor, std::vector<Room> rooms, uint8_t modifier = kNoModifier) {
+  FloorPlan p;
+  p.floor = floor;
+  p.floor_key = 0xC0FFEE + floor;
+  p.modifier = modifier;
+  p.grid = TileGrid::filled(80, 56, kTileWall);
+  for (int32_t y = 2; y < 54; ++y)
+    for (int32_t x = 2; x < 78; ++x) p.grid.tiles[p.grid.index(x, y)] = kTileFloor;
+  rooms.insert(rooms.begin(), Room{3, 25, 5, 5, ROOM_ENTRANCE});
+  p.rooms = std::move(rooms);
+  p.spawn = p.rooms[0].centre();
+  return p;
+}
+
+TEST(SpawnPlan, GuardPackSizesFollowTheFloor) {
+  struct Case {
+    uint32_t floor;
+    uint8_t role;
+    uint16_t size;
+  };
+  const Case cases[] = {{4, ROOM_VAULT, 7}, {40, ROOM_VAULT, 16}, {72, ROOM_VAULT, 24}, {99, ROOM_VAULT, 24},
+                        {25, ROOM_BOSS, 8}, {50, ROOM_BOSS, 11}};
+  for (const Case& c : cases) {
+    // The vault and boss rooms weigh nothing, so the guard is the only pack.
+    const FloorPlan p = open_plan(c.floor, {Room{60, 20, 9, 9, c.role}});
+    const FloorSpawns s = plan_floor_spawns(p, kRows);
+    ASSERT_EQ(s.packs.size(), 1u) << c.floor;
+    EXPECT_EQ(s.packs[0].kind, PACK_GUARD);
+    EXPECT_EQ(s.packs[0].room, 1);
+    EXPECT_EQ(s.packs[0].size, c.size) << c.floor;
+    ASSERT_EQ(s.spawns.size(), c.size);
+    const FloorScaling sc = floor_scaling(c.floor);
+    for (size_t i = 0; i < s.spawns.size(); ++i) {
+      EXPECT_EQ(s.spawns[i].kind, (i % 4 == 3 && sc.kind_weights[3] != 0) ? 3 : 1) << c.floor;
+      EXPECT_EQ(s.spawns[i].elite != 0, i < 3);
+    }
+  }
+}
+
+TEST(SpawnPlan, NoElitesBelowFloorThree) {
+  for (uint32_t f : {1u, 2u}) {
+    const FloorPlan p = open_plan(f, {Room{60, 20, 9, 9, ROOM_VAULT}, Room{40, 5, 12, 9, ROOM_PLAIN}});
+    const FloorSpawns s = plan_floor_spawns(p, kRows);
+    ASSERT_FALSE(s.spawns.empty());
+    for (const MobSpawn& m : s.spawns) EXPECT_EQ(m.elite, 0);
+  }
+}
+
+TEST(SpawnPlan, RoomsNearTheSpawnNeverGetPacks) {
+  // The only room that takes packs lies within 13 steps of the spawn tile.
+  const FloorPlan p = open_plan(5, {Room{9, 25, 4, 4, ROOM_PLAIN}});
+  const FloorSpawns s = plan_floor_spawns(p, kRows);
+  EXPECT_TRUE(s.packs.empty());
+  EXPECT_TRUE(s.spawns.empty());
+}
+
+TEST(SpawnPlan, BudgetCappedByModifierAndRows) {
+  const FloorPlan plain = open_plan(1, {Room{40, 5, 12, 9, ROOM_PLAIN}});
+  // 76 x 52 floor tiles at 48 % is 1897, capped at 240 on floor 1.
+  EXPECT_EQ(floor_spawn_budget(plain, kRows), 240u);
+  const FloorPlan swarming = open_plan(1, {Room{40, 5, 12, 9, ROOM_PLAIN}}, MOD_SWARMING);
+  EXPECT_EQ(floor_spawn_budget(swarming, kRows), 360u);
+  EXPECT_EQ(floor_spawn_budget(swarming, 300), 300u);
+  EXPECT_EQ(floor_spawn_budget(plain, 17), 17u);
+  const FloorSpawns s = plan_floor_spawns(swarming, 50);
+  EXPECT_EQ(s.spawns.size(), 50u);
+}
+
+TEST(PlacePack, FillsBreadthFirstTwoToATile) {
+  FloorPlan p = open_plan(1, {});
+  const FloorScaling sc = floor_scaling(1);
+  const std::vector<int32_t> D = p.grid.distance_field(p.spawn.x, p.spawn.y);
+  std::vector<uint8_t> occ(p.grid.tiles.size(), 0);
+  FloorSpawns out;
+  Rng stream{7};
+  const Vec2 c{40, 20};
+  EXPECT_EQ(place_pack(out, occ, stream, sc, p.grid, D, 0, c, 0, PACK_RUNNERS), 0u);
+  EXPECT_TRUE(out.packs.empty());
+  EXPECT_EQ(stream, Rng{7});
+
+  ASSERT_EQ(place_pack(out, occ, stream, sc, p.grid, D, 3, c, 5, PACK_RUNNERS), 5u);
+  ASSERT_EQ(out.packs.size(), 1u);
+  EXPECT_EQ(out.packs[0], (FloorPack{40, 20, 3, 5, PACK_RUNNERS}));
+  // Centre twice, then (x + 1, y) twice, then (x, y + 1).
+  const Vec2 want[] = {{40, 20}, {40, 20}, {41, 20}, {41, 20}, {40, 21}};
+  for (size_t i = 0; i < 5; ++i) {
+    const MobSpawn& m = out.spawns[i];
+    EXPECT_EQ((Vec2{m.x / kUnitsPerTile, m.y / kUnitsPerTile}), want[i]) << i;
+    const int32_t px = (m.x % kUnitsPerTile) / kUnitsPerPixel;
+    EXPECT_TRUE(i % 2 == 0 || i == 4 ? (px >= 3 && px <= 7) : (px >= 9 && px <= 13)) << i;
+    EXPECT_EQ(m.kind, 2);
+    EXPECT_EQ(m.hp, 8);
+    EXPECT_EQ(m.pack, 0);
+  }
+  // A second pack on the same spot starts at the first free tile and takes the next pack index.
+  ASSERT_EQ(place_pack(out, occ, stream, sc, p.grid, D, 3, c, 1, PACK_SWARM), 1u);
+  EXPECT_EQ(out.spawns.back().pack, 1);
+  EXPECT_EQ(out.spawns.back().kind, 4);
+  EXPECT_EQ((Vec2{out.spawns.back().x / kUnitsPerTile, out.spawns.back().y / kUnitsPerTile}), (Vec2{40, 21}));
+}
+
+TEST(PlacePack, NothingWithinThirteenStepsOfTheSpawn) {
+  FloorPlan p = open_plan(1, {});
+  const std::vector<int32_t> D = p.grid.distance_field(p.spawn.x, p.spawn.y);
+  std::vector<uint8_t> occ(p.grid.tiles.size(), 0);
+  FloorSpawns out;
+  Rng stream{1};
+  // The spawn is (5, 27); a pack centred on it reaches out 8 steps only.
+  EXPECT_EQ(place_pack(out, occ, stream, floor_scaling(1), p.grid, D, 0, p.spawn, 10, PACK_MIXED), 0u);
+  EXPECT_TRUE(out.packs.empty());
+  EXPECT_TRUE(out.spawns.empty());
+}
+
+TEST(EliteBits, CombinedWithOrInsideTheFourBits) {
+  // range(3) of a draw is its high half times 3, high half kept: 0 for 0, 2 for all ones.
+  constexpr uint64_t kPick0 = 0, kPick1 = 0x6000000000000000ull, kPick2 = ~0ull;
+  constexpr uint64_t kTopSet = 1ull << 63, kTopClear = 0;
+  struct Case {
+    uint64_t a, b, c;
+    uint8_t bits;
+  };
+  const Case cases[] = {
+      {kPick0, kTopSet, kPick2, 1 | ELITE_FAST},
+      {kPick1, kTopSet, kPick0, 1 | ELITE_SHIELDED},
+      {kPick2, kTopSet, kPick0, 1 | ELITE_ENRAGED},
+      {kPick0, kTopClear, kPick2, 1 | ELITE_FAST | ELITE_ENRAGED},
+      {kPick1, kTopClear, kPick0, 1 | ELITE_SHIELDED | ELITE_FAST},
+      // The same pick twice stays one flag; a sum would give 17 for two ENRAGED picks.
+      {kPick2, kTopClear, kPick2, 1 | ELITE_ENRAGED},
+      {kPick0, kTopClear, kPick0, 1 | ELITE_FAST},
+  };
+  for (const Case& c : cases) EXPECT_EQ(elite_bits_from_draws(c.a, c.b, c.c), c.bits);
+}
+
+TEST(PackNames, AsTheLayoutViewReports) {
+  EXPECT_EQ(pack_kind_name(PACK_MIXED), "mixed");
+  EXPECT_EQ(pack_kind_name(PACK_RUNNERS), "runners");
+  EXPECT_EQ(pack_kind_name(PACK_GUARD), "guard");
+  EXPECT_EQ(pack_kind_name(PACK_SWARM), "swarm");
+  EXPECT_EQ(pack_kind_name(4), "");
+}
+
+}  // namespace
+}  // namespace zun

@@ -1,0 +1,135 @@
+// World-level loot rules; built once the world embeds the loot records.
+#include "sim/world/world.hpp"
+
+#ifdef ZUN_WORLD_EMBEDS_LOOT
+#include "sim/loot/loot.hpp"
+#include <gtest/gtest.h>
+
+#include "sim/fishing/fishing.hpp"
+#include "sim/gamble/gamble.hpp"
+#include "sim/loot/test_items.hpp"
+#include "sim/town/town_places.hpp"
+
+namespace zun {
+namespace {
+
+World town_world() {
+  SimConfig c;
+  c.seed = 42;
+  c.width_px = 2048;
+  c.height_px = 2048;
+  World w = create(c);
+  w.floor = 0;
+  for (uint8_t p = 0; p < 2; ++p) {
+    w.players[p].present = true;
+    w.players[p].x = w.players[p].prev_x = tile_centre(32);
+    w.players[p].y = w.players[p].prev_y = tile_centre(40);
+  }
+  return w;
+}
+
+TEST(LootWorld, FullGroundTableSellsTheLowerSide) {
+  World w = town_world();
+  for (std::size_t i = 0; i < kGroundSlots; ++i) drop_loot(w, 1, 0, 0, Item::make(i, 5, kRarityRare, 0));
+  const GroundLoot before = w.loot.ground;
+  drop_loot(w, 0, 0, 0, Item::make(999, 7, kRarityMagic, 0));
+  EXPECT_EQ(w.loot.ground, before);
+  EXPECT_EQ(w.players[0].gold, 70u);
+  drop_loot(w, 0, 0, 0, Item::make(999, 7, kRarityRare, 0));
+  EXPECT_EQ(w.players[1].gold, 50u);  // the oldest Rare's owner is paid
+  EXPECT_EQ(w.loot.ground.slots[0].owner, 0);
+}
+
+TEST(LootWorld, PickupOnlyByTheOwnerAndNeverPastTwelve) {
+  World w = town_world();
+  for (int i = 0; i < 12; ++i) w.loot.of(1).bag.push_back(Item::make(i, 1, 0, 0));
+  drop_loot(w, 1, w.players[1].x, w.players[1].y, Item::make(50, 1, 0, 0));
+  drop_loot(w, 0, w.players[0].x + 100 * 256, w.players[0].y, Item::make(51, 1, 0, 0));
+  step_loot_pickup(w);
+  EXPECT_EQ(w.loot.ground.slots[0].owner, 1);  // full bag: neither taken nor moved
+  EXPECT_EQ(w.loot.ground.slots[0].x, w.players[1].x);
+  EXPECT_EQ(w.loot.ground.slots[1].x, w.players[0].x + 100 * 256);  // beyond R + 48 px: stays
+  w.pressed_buttons[0] = BTN_INTERACT;
+  step_loot_pickup(w);
+  EXPECT_EQ(w.loot.ground.slots[1].pulled, 1);
+  EXPECT_EQ(w.loot.ground.slots[1].x, w.players[0].x + 91 * 256);  // pulled 9 px closer
+  w.pressed_buttons[0] = 0;
+  for (int t = 0; t < 20; ++t) step_loot_pickup(w);
+  EXPECT_TRUE(w.loot.ground.slots[1].free());
+  EXPECT_EQ(w.loot.of(0).bag.size(), 1u);
+}
+
+TEST(LootWorld, FloorCollectionAndSettlementKeepTheLimits) {
+  World w = town_world();
+  for (int i = 0; i < 10; ++i) w.loot.of(0).bag.push_back(Item::make(i, 1, 0, 0));
+  for (int i = 0; i < 5; ++i) drop_loot(w, 0, 0, 0, testing::with_base(testing::kShortSword, 1, 0, 100 + i));
+  collect_floor_loot(w);
+  EXPECT_EQ(w.loot.of(0).bag.size(), 12u);
+  EXPECT_EQ(w.loot.stock_counter, 1u);
+  for (const GroundSlot& s : w.loot.ground.slots) EXPECT_TRUE(s.free());
+
+  GroundLoot held;
+  for (std::size_t i = 0; i < 3; ++i) held.slots[i] = GroundSlot{0, 0, 0, Item::make(i, 4, 0, 0), 0, 0};
+  held.slots[3] = GroundSlot{0, 0, 4, Item::make(9, 4, 0, 0), 0, 0};  // absent owner: lost
+  for (int i = 0; i < 59; ++i) w.loot.of(0).stash.push_back(Item::make(i, 1, 0, 0));
+  w.loot.held = held;
+  const uint32_t gold = w.players[0].gold;
+  settle_held_loot(w);
+  EXPECT_FALSE(w.loot.held.has_value());
+  EXPECT_EQ(w.loot.of(0).stash.size(), 60u);
+  EXPECT_EQ(w.players[0].gold, gold + 2 * Item::make(1, 4, 0, 0).sell_value());
+}
+
+TEST(LootWorld, GambleBuysOnceAndRefusesWithReasons) {
+  World w = town_world();
+  w.players[0].x = tile_centre(47);
+  w.players[0].y = tile_centre(26);
+  ASSERT_TRUE(at_gamble_stand(w, 0));
+  w.pressed_buttons[0] = BTN_PICK_2 | BTN_PICK_3;
+  step_gamble(w);
+  EXPECT_EQ(w.events.newest().kind, FX_GAMBLE_REFUSE);
+  EXPECT_EQ(w.events.newest().a, 0);  // no gold
+  w.players[0].gold = 100000;
+  step_gamble(w);
+  EXPECT_EQ(w.events.newest().kind, FX_GAMBLE_BUY);
+  EXPECT_EQ(w.events.newest().b, 1);
+  step_gamble(w);
+  EXPECT_EQ(w.events.newest().a, 2);  // already sold
+  w.loot.stock_counter += 1;
+  step_gamble(w);
+  EXPECT_EQ(w.events.newest().kind, FX_GAMBLE_BUY);
+}
+
+TEST(LootWorld, FishingCastBiteAndCatch) {
+  World w = town_world();
+  PlayerSlot& s = w.players[0];
+  s.x = s.prev_x = tile_centre(15);
+  s.y = s.prev_y = tile_centre(22);
+  s.aim_y = -7;
+  ASSERT_TRUE(fishing_spot(w, 0));
+  w.pressed_buttons[0] = BTN_INTERACT;
+  step_fishing(w);
+  ASSERT_EQ(w.fishing.lines[0].state, kFishWaiting);
+  const uint16_t delay = fish_bite_delay(w.config.seed, w.tick, 0);
+  const uint32_t cast = w.tick;
+  w.pressed_buttons[0] = 0;
+  for (uint32_t t = 1; t < delay; ++t) {
+    ++w.tick;
+    step_fishing(w);
+  }
+  EXPECT_EQ(w.fishing.lines[0].state, kFishWaiting);
+  ++w.tick;
+  step_fishing(w);
+  EXPECT_EQ(w.fishing.lines[0].state, kFishBite);
+  ++w.tick;
+  w.pressed_buttons[0] = BTN_INTERACT;
+  step_fishing(w);
+  EXPECT_EQ(w.fishing.lines[0].state, kFishIdle);
+  EXPECT_EQ(w.fishing.catches[0], 1u);
+  EXPECT_EQ(w.events.newest().kind, FX_FISH_CATCH);
+  EXPECT_EQ(w.fishing.last[0].what, roll_catch(w.config.seed, cast, 0, 0, 0).what);
+}
+
+}  // namespace
+}  // namespace zun
+#endif
