@@ -151,6 +151,14 @@ TEST(FloorFlow, ScriptedPartyStairsPortalHoldAndWipe) {
     EXPECT_TRUE(near_tile(w.players[p], w.portal_tile));
     EXPECT_EQ(w.revive_guard[p], w.tick + kReturnGuardTicks);
   }
+  // Standing where they arrived counts for the portal at once, already on the tick of the return.
+  EXPECT_EQ(w.portal_dwell, 1u);
+  tick(w, kParty, kPortalTicks - 2);
+  EXPECT_EQ(w.portal_dwell, kPortalTicks - 1);
+  for (uint8_t p = 0; p < 2; ++p) put(w, p, w.spawn_tile);
+  tick(w, kParty);
+  EXPECT_EQ(w.portal_dwell, 0u);
+  ASSERT_EQ(w.floor, 3u);
 
   // Everybody down: 300 ticks of bleeding, then the wipe takes bags and owned drops, not the stash.
   w.loot.of(0).bag.push_back(Item::make(5, 3, 1, 0));
