@@ -255,13 +255,14 @@ std::optional<Hello> parse_hello(std::span<const uint8_t> d) {
   const auto v = r->read_u16();
   if (!v) return std::nullopt;
   h.version = *v;
-  if (r->has(24)) {
-    h.complete = true;
-    h.nonce = *r->read_u32();
-    h.identity = *r->read_u64();
-    h.net_token = *r->read_u64();
-    h.cookie = *r->read_u32();
-  }
+  if (!r->has(12)) return h;
+  h.has_identity = true;
+  h.nonce = *r->read_u32();
+  h.identity = *r->read_u64();
+  if (!r->has(12)) return h;
+  h.complete = true;
+  h.net_token = *r->read_u64();
+  h.cookie = *r->read_u32();
   return h;
 }
 
