@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "sim/boons/boon_ops.hpp"
+#include "sim/class/build_ops.hpp"
 #include "sim/core/tags.hpp"
+#include "sim/fame/fame_grant.hpp"
 #include "sim/fame/fame.hpp"
 #include "sim/floor/spawn_plan.hpp"
 #include "sim/glyphs/glyph_world.hpp"
@@ -224,9 +227,9 @@ void enter_floor(World& w, uint32_t n) {
     const uint32_t d = w.deepest[p];
     const uint32_t reached = std::max(d, n);
     w.deepest[p] = reached;
-    if (reached / 4 != d / 4) portal_seam::refresh_build(w, p);
+    if (reached / 4 != d / 4) refresh_build(w, p);
     if (reached > d && !open_field(w))
-      portal_seam::grant_fame(w, p, floor_fame(d, reached), kFameReasonFloor);
+      grant_fame(w, p, floor_fame(d, reached), kFameReasonFloor);
   }
   // 14. A checkpoint floor gives a boon reroll.
   if (!open_field(w) && n % 5 == 3)
@@ -236,7 +239,7 @@ void enter_floor(World& w, uint32_t n) {
   // 15. The town stands everyone up.
   if (n == 0) stand_everyone_up(w);
   // 16-17.
-  for (uint8_t p = 0; p < kPlayers; ++p) portal_seam::grant_level_boons(w, p);
+  grant_level_boons(w);
   quest_floor_change(w, old, n);
 }
 

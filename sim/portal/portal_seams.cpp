@@ -1,7 +1,5 @@
 #include "sim/portal/portal_seams.hpp"
 
-#include "sim/fame/fame_grant.hpp"
-#include "sim/world/pending_calls.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun::portal_seam {
@@ -43,12 +41,5 @@ void settle_held_loot(World& w) {
 void regroup_minions(World&) {}
 void reopen_secrets(World&) {}
 void step_chest(World&) {}
-
-void grant_fame(World& w, uint8_t p, uint32_t amount, uint8_t reason) {
-  if (apply_fame_grant(w, p, amount, reason).rank_changed) refresh_build(w, p);
-}
-
-void refresh_build(World& w, uint8_t p) { pending::refresh_build(w, p); }
-void grant_level_boons(World& w, uint8_t p) { pending::grant_level_boons(w, p); }
 
 }  // namespace zun::portal_seam

@@ -26,11 +26,5 @@ void regroup_minions(World& w);
 void reopen_secrets(World& w);
 // The cursed chest's tick (floor events).
 void step_chest(World& w);
-// Fame of reason `reason` with the build refresh on a rank change (fame).
-void grant_fame(World& w, uint8_t p, uint32_t amount, uint8_t reason);
-// The build refresh of p (classes).
-void refresh_build(World& w, uint8_t p);
-// The level boons owed to p (boons).
-void grant_level_boons(World& w, uint8_t p);
 
 }  // namespace zun::portal_seam
