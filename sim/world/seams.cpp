@@ -6,9 +6,6 @@
 
 namespace zun {
 
-void phase_commands(World&, const TickInput&) {}
-void phase_boon_picks(World&, const TickInput&) {}
-void phase_step_players(World&, const TickInput&) {}
 void build_mob_grid(World&) {}
 void phase_flow_and_mob_grid(World& w) {
   refresh_flow(w);
@@ -33,7 +30,6 @@ void phase_respawn(World& w) { respawn_pass(w); }
 void phase_objective(World&) {}
 void phase_floor_flow(World&) {}
 void phase_pastimes(World&) {}
-void phase_downed(World&) {}
 void phase_wipe_check(World&) {}
 
 void enter_floor(World&, uint32_t) {}
