@@ -6,9 +6,6 @@
 
 namespace zun {
 
-void phase_commands(World&, const TickInput&) {}
-void phase_boon_picks(World&, const TickInput&) {}
-void phase_step_players(World&, const TickInput&) {}
 void build_mob_grid(World&) {}
 void phase_flow_and_mob_grid(World& w) {
   refresh_flow(w);
@@ -32,7 +29,6 @@ void phase_pets(World&) {}
 void phase_respawn(World& w) { respawn_pass(w); }
 void phase_objective(World&) {}
 void phase_pastimes(World&) {}
-void phase_downed(World&) {}
 
 std::optional<pending::SavedCharacter> decode_saved_character(std::span<const uint8_t>) { return std::nullopt; }
 void repair_saved_character(pending::SavedCharacter&) {}
