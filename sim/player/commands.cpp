@@ -7,9 +7,9 @@
 #include "sim/glyphs/glyph_world.hpp"
 #include "sim/loot/loot.hpp"
 #include "sim/boons/boon_ops.hpp"
+#include "sim/class/build_ops.hpp"
 #include "sim/player/seams.hpp"
 #include "sim/quest/quest_board.hpp"
-#include "sim/world/pending_calls.hpp"
 #include "sim/world/seams.hpp"
 
 namespace zun {
@@ -122,7 +122,7 @@ void reset_build(World& w, uint8_t p) {
   g.keys = {kNoGlyph, kNoGlyph, kNoGlyph, kNoGlyph};
   g.selected = kNoGlyph;
   ++g.version;
-  pending::refresh_build(w, p);
+  refresh_build(w, p);
   refresh_max_hp(w, p);
   push_learn(w, p, 255);
 }
