@@ -6,6 +6,7 @@
 #include "sim/class/skill_tree.hpp"
 #include "sim/glyphs/glyph_world.hpp"
 #include "sim/loot/loot.hpp"
+#include "sim/boons/boon_ops.hpp"
 #include "sim/player/seams.hpp"
 #include "sim/quest/quest_board.hpp"
 #include "sim/world/pending_calls.hpp"

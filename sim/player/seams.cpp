@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "sim/boons/boon_offer.hpp"
-#include "sim/class/class_tables.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun {
@@ -18,12 +16,5 @@ AttackIntent update_attack(PlayerSlot& s, const PlayerInput& input, const Derive
 
 void relic_shock_strike(World&, uint8_t, int32_t, int32_t) {}
 
-void roll_boon_offer(World& w, uint8_t p) {
-  const PlayerSlot& s = at(w.players, p);
-  BoonState& b = at(w.boons, p);
-  const std::array<uint8_t, 9> ids = {s.bar[0],   s.bar[1],   s.bar[2],   s.bar[3],     s.links[0],
-                                      s.links[1], s.links[2], s.links[3], s.weapon_link};
-  roll_offer(b, boon_offer_hash(w.config.seed, w.floor, p, b.offers_rolled, w.tick), skill_group_mask(ids));
-}
 
 }  // namespace zun

@@ -21,8 +21,5 @@ AttackIntent update_attack(PlayerSlot& s, const PlayerInput& input, const Derive
 // Does nothing until the area queries land.
 void relic_shock_strike(World& w, uint8_t p, int32_t radius_px, int32_t damage);
 
-// SEAM (boon offers): fills p's offer from the keyed draw of the seed, floor, p, offers rolled and tick,
-// favouring the elements of p's bar, links and weapon link. The boons module owns it.
-void roll_boon_offer(World& w, uint8_t p);
 
 }  // namespace zun

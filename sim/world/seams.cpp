@@ -28,11 +28,7 @@ void phase_loot_pickup(World&) {}
 void phase_pets(World&) {}
 void phase_respawn(World& w) { respawn_pass(w); }
 void phase_objective(World&) {}
-void phase_floor_flow(World&) {}
 void phase_pastimes(World&) {}
-void phase_wipe_check(World&) {}
-
-void enter_floor(World&, uint32_t) {}
 
 std::optional<pending::SavedCharacter> decode_saved_character(std::span<const uint8_t>) { return std::nullopt; }
 void repair_saved_character(pending::SavedCharacter&) {}
