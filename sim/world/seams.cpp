@@ -1,6 +1,5 @@
 #include "sim/world/seams.hpp"
 
-#include "sim/flow/world_flow.hpp"
 #include "sim/mobs/world_population.hpp"
 #include "sim/world/world.hpp"
 
@@ -9,15 +8,9 @@ namespace zun {
 void phase_commands(World&, const TickInput&) {}
 void phase_boon_picks(World&, const TickInput&) {}
 void phase_step_players(World&, const TickInput&) {}
-void build_mob_grid(World&) {}
-void phase_flow_and_mob_grid(World& w) {
-  refresh_flow(w);
-  build_mob_grid(w);
-}
 void phase_weapons(World&) {}
 void phase_echo_replay(World&, uint8_t) {}
 void phase_casts(World&) {}
-void phase_mobs(World&) {}
 void phase_bolts(World&) {}
 void phase_spits(World&) {}
 void phase_boss(World&) {}
@@ -26,7 +19,6 @@ void phase_boon_casts(World&) {}
 void phase_zones(World&) {}
 void phase_countdowns(World&) {}
 void phase_band_bursts(World&) {}
-void phase_wake(World&) {}
 void phase_loot_pickup(World&) {}
 void phase_pets(World&) {}
 void phase_respawn(World& w) { respawn_pass(w); }
