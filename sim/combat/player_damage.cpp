@@ -47,16 +47,19 @@ bool hurt_player(World& w, uint8_t p, int32_t d) {
   return true;
 }
 
-void thorns_strike(World& w, uint8_t p, uint32_t m) {
+int32_t thorns_damage(const World& w, uint8_t p) {
   const ClassBuild& b = at(w.classes, p);
   // Own and board ranks, then the class bonus of the skill's class; zero when neither rank is held.
   const int64_t r = b.effective_rank(kThornsSkill);
-  if (r == 0 || at(w.mobs.alive, m) == 0) return;
-  const bool wildheart = b.has_rank(kWildheartKeystone);
-  const int64_t base = r * (wildheart ? 40 : 10);
-  const int64_t scaled = std::max<int64_t>(base, base * level_pct(std::max<uint32_t>(w.floor, 1)) / 100);
+  const int64_t base = r * (b.has_rank(kWildheartKeystone) ? 40 : 10);
+  return sat_i32(std::max<int64_t>(base, base * level_pct(std::max<uint32_t>(w.floor, 1)) / 100));
+}
+
+void thorns_strike(World& w, uint8_t p, uint32_t m) {
+  const int32_t amount = thorns_damage(w, p);
+  if (amount == 0 || at(w.mobs.alive, m) == 0) return;
   push_event(w, GameEvent{w.tick, w.mobs.x[m], w.mobs.y[m], 10, kThornsSkill, p, kThornsSkill, FX_SKILL_BLAST});
-  hit_mob(w, m, sat_i32(scaled), HitSource{p, HitKind::Skill, kThornsSkill});
+  hit_mob(w, m, amount, HitSource{p, HitKind::Skill, kThornsSkill});
 }
 
 }  // namespace zun
