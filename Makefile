@@ -12,7 +12,7 @@ build:
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/zun-host
+	$(BUILD)/zun-host --seconds 10 --no-lan --bind 127.0.0.1
 
 test: build
 	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure

@@ -188,7 +188,7 @@ std::optional<FramesPacket> parse_frames(std::span<const uint8_t> d) {
     f.tick = *first + i;
     const auto p = r->read_u8();
     if (!p) break;
-    f.input.presence = *p & 0x3F;
+    f.input.presence = *p & 0x7F;
     if (*p & 0x80) {
       const auto j = r->read_u8();
       if (!j) break;
@@ -234,6 +234,7 @@ std::optional<FramesPacket> parse_frames(std::span<const uint8_t> d) {
     out.frames.push_back(f);
     prev = f;
   }
+  out.complete = out.frames.size() == *count;
   return out;
 }
 
@@ -255,13 +256,14 @@ std::optional<Hello> parse_hello(std::span<const uint8_t> d) {
   const auto v = r->read_u16();
   if (!v) return std::nullopt;
   h.version = *v;
-  if (r->has(24)) {
-    h.complete = true;
-    h.nonce = *r->read_u32();
-    h.identity = *r->read_u64();
-    h.net_token = *r->read_u64();
-    h.cookie = *r->read_u32();
-  }
+  if (!r->has(12)) return h;
+  h.has_identity = true;
+  h.nonce = *r->read_u32();
+  h.identity = *r->read_u64();
+  if (!r->has(12)) return h;
+  h.complete = true;
+  h.net_token = *r->read_u64();
+  h.cookie = *r->read_u32();
   return h;
 }
 

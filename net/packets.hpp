@@ -84,6 +84,7 @@ std::vector<uint8_t> encode_frames(uint8_t recipient, std::span<const NetFrame> 
 struct FramesPacket {
   uint8_t recipient = 0;
   std::vector<ReceivedFrame> frames;  // the records read before any cut-short one
+  bool complete = true;               // every record announced was read
 };
 std::optional<FramesPacket> parse_frames(std::span<const uint8_t> datagram);
 
@@ -91,7 +92,8 @@ std::optional<FramesPacket> parse_frames(std::span<const uint8_t> datagram);
 
 struct Hello {
   uint16_t version = 0;
-  bool complete = false;  // all 29 bytes were there; only the version is read otherwise
+  bool has_identity = false;  // at least 17 bytes: nonce and identity were read
+  bool complete = false;      // all 29 bytes were there
   uint32_t nonce = 0;
   uint64_t identity = 0;
   uint64_t net_token = 0;

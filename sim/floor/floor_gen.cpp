@@ -140,27 +140,31 @@ void cave_generation(TileGrid& g, std::vector<uint8_t>& scratch, std::vector<int
     for (int32_t x = 2; x <= W - 3; ++x)
       g.tiles[g.index(x, y)] = (s.next_u64() >> 33) < 0x428F5C29u ? kTileFloor : kTileWall;
 
+  // A tile turns wall when five or more of the nine tiles of its block are walls: that is n >= 5 of its
+  // neighbours, or n = 4 when it was a wall itself.
   scratch = g.tiles;
+  std::vector<uint8_t> column(static_cast<size_t>(W), 0);
   for (int pass = 0; pass < 5; ++pass) {
     const uint8_t* src = g.tiles.data();
-    uint8_t* dst = scratch.data();
     for (int32_t y = 2; y <= H - 3; ++y) {
-      const uint8_t* up = src + static_cast<size_t>(y - 1) * W;
-      const uint8_t* mid = src + static_cast<size_t>(y) * W;
-      const uint8_t* dn = src + static_cast<size_t>(y + 1) * W;
-      uint8_t* out = dst + static_cast<size_t>(y) * W;
-      for (int32_t x = 2; x <= W - 3; ++x) {
-        const int n = up[x - 1] + up[x] + up[x + 1] + mid[x - 1] + mid[x + 1] + dn[x - 1] + dn[x] + dn[x + 1];
-        out[x] = (n >= 5 || (n == 4 && mid[x] != 0)) ? kTileWall : kTileFloor;
-      }
+      const uint8_t* __restrict up = src + static_cast<size_t>(y - 1) * W;
+      const uint8_t* __restrict mid = src + static_cast<size_t>(y) * W;
+      const uint8_t* __restrict dn = src + static_cast<size_t>(y + 1) * W;
+      uint8_t* __restrict col = column.data();
+      for (int32_t x = 1; x <= W - 2; ++x) col[x] = static_cast<uint8_t>(up[x] + mid[x] + dn[x]);
+      uint8_t* __restrict out = scratch.data() + static_cast<size_t>(y) * W;
+      for (int32_t x = 2; x <= W - 3; ++x)
+        out[x] = (col[x - 1] + col[x] + col[x + 1]) >= 5 ? kTileWall : kTileFloor;
     }
     g.tiles.swap(scratch);
   }
 
-  // Four-connected regions in index order; the largest (first found on ties) survives.
+  // Four-connected regions in index order; the largest (first found on ties) survives. Floor lies only
+  // inside the two-tile wall border, so every neighbour index of a floor tile is in the grid.
   const size_t count = g.tiles.size();
+  const size_t w = static_cast<size_t>(W);
   label.assign(count, -1);
-  std::vector<uint32_t> queue;
+  std::vector<size_t> queue;
   queue.reserve(count);
   int32_t best_label = -1;
   size_t best_size = 0;
@@ -168,19 +172,14 @@ void cave_generation(TileGrid& g, std::vector<uint8_t>& scratch, std::vector<int
   for (size_t i = 0; i < count; ++i) {
     if (g.tiles[i] != kTileFloor || label[i] >= 0) continue;
     queue.clear();
-    queue.push_back(static_cast<uint32_t>(i));
+    queue.push_back(i);
     label[i] = next;
     for (size_t q = 0; q < queue.size(); ++q) {
-      const uint32_t t = queue[q];
-      const int32_t tx = static_cast<int32_t>(t % static_cast<uint32_t>(W));
-      const int32_t ty = static_cast<int32_t>(t / static_cast<uint32_t>(W));
-      const std::array<Vec2, 4> nb = {{{tx + 1, ty}, {tx, ty + 1}, {tx - 1, ty}, {tx, ty - 1}}};
-      for (const Vec2 p : nb) {
-        if (!g.in_bounds(p.x, p.y)) continue;
-        const size_t j = g.index(p.x, p.y);
+      const size_t t = queue[q];
+      for (const size_t j : {t + 1, t + w, t - 1, t - w}) {
         if (g.tiles[j] == kTileFloor && label[j] < 0) {
           label[j] = next;
-          queue.push_back(static_cast<uint32_t>(j));
+          queue.push_back(j);
         }
       }
     }
@@ -204,43 +203,48 @@ void caves_layout(TileGrid& g, std::vector<Room>& rooms, Corridors& corridors, R
     if (open * 100 >= static_cast<int64_t>(W) * H * 28 || gen >= kCaveGenerations) break;
   }
 
-  // Chebyshev distance to the nearest wall: an eight-neighbour search from every wall at once.
+  // Chebyshev distance to the nearest wall, the value an eight-neighbour search from every wall at once
+  // gives; two chamfer passes with unit weights compute it exactly. The outer ring is wall (0), so the
+  // passes run over the inner tiles and every neighbour they read exists.
   std::vector<int32_t>& wall_dist = work;
-  wall_dist.assign(g.tiles.size(), -1);
-  std::vector<uint32_t> queue;
-  queue.reserve(g.tiles.size());
+  wall_dist.assign(g.tiles.size(), W + H);
   for (size_t i = 0; i < g.tiles.size(); ++i)
-    if (g.tiles[i] != kTileFloor) {
-      wall_dist[i] = 0;
-      queue.push_back(static_cast<uint32_t>(i));
+    if (g.tiles[i] != kTileFloor) wall_dist[i] = 0;
+  const ptrdiff_t w = W;
+  int32_t* d = wall_dist.data();
+  for (int32_t y = 1; y <= H - 2; ++y)
+    for (int32_t x = 1; x <= W - 2; ++x) {
+      int32_t* c = d + y * w + x;
+      *c = std::min(*c, std::min(std::min(c[-1], c[-w - 1]), std::min(c[-w], c[-w + 1])) + 1);
     }
-  for (size_t q = 0; q < queue.size(); ++q) {
-    const uint32_t t = queue[q];
-    const int32_t tx = static_cast<int32_t>(t % static_cast<uint32_t>(W));
-    const int32_t ty = static_cast<int32_t>(t / static_cast<uint32_t>(W));
-    for (const Vec2 d : kDirections) {
-      const int32_t nx = tx + (d.x > 0) - (d.x < 0), ny = ty + (d.y > 0) - (d.y < 0);
-      if (!g.in_bounds(nx, ny)) continue;
-      const size_t j = g.index(nx, ny);
-      if (wall_dist[j] < 0) {
-        wall_dist[j] = wall_dist[t] + 1;
-        queue.push_back(static_cast<uint32_t>(j));
-      }
+  for (int32_t y = H - 2; y >= 1; --y)
+    for (int32_t x = W - 2; x >= 1; --x) {
+      int32_t* c = d + y * w + x;
+      *c = std::min(*c, std::min(std::min(c[1], c[w + 1]), std::min(c[w], c[w - 1])) + 1);
     }
-  }
 
-  std::vector<uint32_t> cand = deep_floor_tiles(g, wall_dist, 0, g.tiles.size());
-  std::stable_sort(cand.begin(), cand.end(), [&](uint32_t a, uint32_t b) { return wall_dist[a] > wall_dist[b]; });
+  // Deepest first, then in index order: a stable bucket pass over the wall distance.
+  const std::vector<uint32_t> deep = deep_floor_tiles(g, wall_dist, 0, g.tiles.size());
+  int32_t deepest = 0;
+  for (const uint32_t c : deep) deepest = std::max(deepest, wall_dist[c]);
+  std::vector<uint32_t> start(static_cast<size_t>(deepest) + 2, 0);
+  for (const uint32_t c : deep) ++start[static_cast<size_t>(deepest - wall_dist[c]) + 1];
+  for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  std::vector<uint32_t> cand(deep.size());
+  for (const uint32_t c : deep) cand[start[static_cast<size_t>(deepest - wall_dist[c])]++] = c;
 
+  // Each pick blocks the tiles closer than the spacing (Chebyshev), so a candidate is one lookup.
   std::vector<CavePick> picks;
+  std::vector<uint8_t> blocked(g.tiles.size(), 0);
   for (const uint32_t c : cand) {
     if (picks.size() >= kCavePicks) break;
+    if (blocked[c]) continue;
     const int32_t x = static_cast<int32_t>(c % static_cast<uint32_t>(W));
     const int32_t y = static_cast<int32_t>(c / static_cast<uint32_t>(W));
-    const bool near = std::any_of(picks.begin(), picks.end(), [&](const CavePick& p) {
-      return std::max(std::abs(p.x - x), std::abs(p.y - y)) < kCavePickSpacing;
-    });
-    if (!near) picks.push_back({x, y, wall_dist[c]});
+    picks.push_back({x, y, wall_dist[c]});
+    for (int32_t by = std::max(y - kCavePickSpacing + 1, 0); by <= std::min(y + kCavePickSpacing - 1, H - 1); ++by)
+      for (int32_t bx = std::max(x - kCavePickSpacing + 1, 0); bx <= std::min(x + kCavePickSpacing - 1, W - 1); ++bx)
+        blocked[g.index(bx, by)] = 1;
   }
   rooms = square_rooms(picks);
   corridors.assign(rooms.size(), 0);

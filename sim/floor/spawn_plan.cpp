@@ -33,17 +33,15 @@ bool spawnable(const TileGrid& grid, const std::vector<int32_t>& dist, const std
   return grid.tiles[i] == kTileFloor && at(dist, i) >= kSpawnMinSteps && at(occupancy, i) < kMaxPerTile;
 }
 
-uint8_t mixed_kind(const FloorScaling& scaling, Rng& stream) {
-  // Hounds and ticks come only in their own packs.
-  auto counts = [](size_t k) { return k != kMobHound && k != kMobTick; };
-  int64_t total = 0;
-  for (size_t k = 0; k < kMobKindCount; ++k)
-    if (counts(k)) total += at(scaling.kind_weights, k);
-  const int64_t r = range_of(stream.next_u64(), static_cast<uint32_t>(total));
+// Hounds and ticks come only in their own packs.
+constexpr bool in_mixed_packs(size_t kind) { return kind != kMobHound && kind != kMobTick; }
+
+uint8_t mixed_kind(const FloorScaling& scaling, uint32_t total, Rng& stream) {
+  const int64_t r = range_of(stream.next_u64(), total);
   int64_t run = 0;
   for (size_t k = 0; k < kMobKindCount; ++k) {
-    if (!counts(k)) continue;
-    run += at(scaling.kind_weights, k);
+    if (!in_mixed_packs(k)) continue;
+    run += scaling.kind_weights[k];
     if (run > r) return static_cast<uint8_t>(k);
   }
   return 0;
@@ -85,12 +83,27 @@ uint32_t place_pack(FloorSpawns& out, std::vector<uint8_t>& occupancy, Rng& stre
   check(out.packs.size() <= static_cast<size_t>(INT16_MAX), "pack index past the spawn record's range");
   const int16_t pack_index = static_cast<int16_t>(out.packs.size());
 
-  std::vector<uint8_t> visited(grid.tiles.size(), 0);
-  std::vector<Vec2> queue;
-  if (grid.in_bounds(centre.x, centre.y)) visited[grid.index(centre.x, centre.y)] = 1;
-  queue.push_back(centre);
+  // Only tiles within the pack's reach are queued, so the visited marks fit a small box around the
+  // centre (their neighbours are one step farther) and the queue holds at most the reach's diamond.
+  constexpr int32_t kBox = 2 * (kPackReach + 1) + 1;
+  std::array<uint8_t, kBox * kBox> visited{};
+  auto mark = [&](Vec2 v) -> uint8_t& {
+    return at(visited, static_cast<size_t>((v.y - centre.y + kPackReach + 1) * kBox + (v.x - centre.x + kPackReach + 1)));
+  };
+  std::array<Vec2, 2 * kPackReach * (kPackReach + 1) + 1> queue{};
+  size_t queued = 0;
+  mark(centre) = 1;
+  queue[queued++] = centre;
+  int64_t mixed_total = 0;
+  std::array<int32_t, kMobKindCount> hp{};
+  for (size_t k = 0; k < kMobKindCount; ++k) {
+    if (in_mixed_packs(k)) mixed_total += scaling.kind_weights[k];
+    hp[k] = mob_base_hp(static_cast<uint32_t>(k), scaling);
+  }
+  const uint32_t total = static_cast<uint32_t>(std::clamp<int64_t>(mixed_total, 0, UINT32_MAX));
+
   uint32_t placed = 0;
-  for (size_t q = 0; q < queue.size() && placed < n; ++q) {
+  for (size_t q = 0; q < queued && placed < n; ++q) {
     const Vec2 t = queue[q];
     while (placed < n && spawnable(grid, dist, occupancy, t.x, t.y)) {
       uint8_t& occ = occupancy[grid.index(t.x, t.y)];
@@ -101,7 +114,7 @@ uint32_t place_pack(FloorSpawns& out, std::vector<uint8_t>& occupancy, Rng& stre
         case PACK_GUARD:
           mob = (placed % 4 == 3 && at(scaling.kind_weights, kMobOgre) != 0) ? kMobOgre : kMobGoblinVeteran;
           break;
-        default: mob = mixed_kind(scaling, stream); break;
+        default: mob = mixed_kind(scaling, total, stream); break;
       }
       const uint64_t jx = stream.next_u64(), jy = stream.next_u64(), s = stream.next_u64();
       const int32_t e = occ == 0 ? 5 : 11;  // pixels into the tile: the second mob sits apart from the first
@@ -109,7 +122,7 @@ uint32_t place_pack(FloorSpawns& out, std::vector<uint8_t>& occupancy, Rng& stre
       m.x = t.x * kUnitsPerTile + (e + static_cast<int32_t>(range_of(jx, 5)) - 2) * kUnitsPerPixel;
       m.y = t.y * kUnitsPerTile + (e + static_cast<int32_t>(range_of(jy, 5)) - 2) * kUnitsPerPixel;
       m.side = static_cast<int8_t>(static_cast<int32_t>(range_of(s, 3)) - 1);
-      m.hp = mob_base_hp(mob, scaling);
+      m.hp = hp[mob];
       m.pack = pack_index;
       m.kind = mob;
       m.elite = 0;
@@ -121,10 +134,10 @@ uint32_t place_pack(FloorSpawns& out, std::vector<uint8_t>& occupancy, Rng& stre
     const std::array<Vec2, 4> nb = {{{t.x + 1, t.y}, {t.x, t.y + 1}, {t.x - 1, t.y}, {t.x, t.y - 1}}};
     for (const Vec2 v : nb) {
       if (!grid.in_bounds(v.x, v.y)) continue;
-      const size_t i = grid.index(v.x, v.y);
-      if (grid.tiles[i] != kTileFloor || visited[i]) continue;
-      visited[i] = 1;
-      if (std::abs(v.x - centre.x) + std::abs(v.y - centre.y) <= kPackReach) queue.push_back(v);
+      uint8_t& seen = mark(v);
+      if (grid.tiles[grid.index(v.x, v.y)] != kTileFloor || seen) continue;
+      seen = 1;
+      if (std::abs(v.x - centre.x) + std::abs(v.y - centre.y) <= kPackReach) at(queue, queued++) = v;
     }
   }
   if (placed > 0)

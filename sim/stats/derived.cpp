@@ -5,6 +5,8 @@
 #include "sim/boons/boon_table.hpp"
 #include "sim/core/check.hpp"
 #include "sim/core/fixed.hpp"
+#include "sim/stats/balance.hpp"
+#include "sim/world/world.hpp"
 
 namespace zun {
 
@@ -124,6 +126,18 @@ DerivedStats derive_stats(const BoonState& boons, const ClassBuild& build, const
   d.no_dodge = key == kUnbreakable;
   d.dodge_trims_cooldowns = (src.powers & POWER_WINDWALKER) != 0;
   return d;
+}
+
+DerivedStats derive_player_stats(const BoonState& boons, const GearStats& gear, const ClassBuild& build,
+                                 const PlayerSlot& slot, const HeirPerks& heir) {
+  return derive_stats(boons, build, stat_sources(gear, heir, slot.bloodrage));
+}
+
+int32_t skeleton_max_hp(const World& w, uint8_t p) {
+  int64_t b = (3 * int64_t{mob_hit_pct(w.floor)} + 50) / 100;
+  b = b * (w.floor_info.modifier == 3 ? 135 : 100) / 100;
+  const int64_t hp = (int64_t{player_stats(w, p).minion_health_pct} + 100) * b * 12 / 100;
+  return sat_i32(std::max<int64_t>(1, hp));
 }
 
 }  // namespace zun

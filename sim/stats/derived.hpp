@@ -65,4 +65,12 @@ StatSources stat_sources(const GearStats& gear, const HeirPerks& heir, uint32_t 
 
 DerivedStats derive_stats(const BoonState& boons, const ClassBuild& build, const StatSources& src);
 
+struct PlayerSlot;
+struct World;
+
+DerivedStats derive_player_stats(const BoonState& boons, const GearStats& gear, const ClassBuild& build,
+                                 const PlayerSlot& slot, const HeirPerks& heir);
+// Maximum HP of one of player p's skeletons on the current floor.
+int32_t skeleton_max_hp(const World& w, uint8_t p);
+
 }  // namespace zun

@@ -17,22 +17,6 @@
 
 namespace zun::pending {
 
-// PLACEHOLDER (fishing): a copy of the fishing record's stored fields. The fishing header cannot be
-// included beside the flow field's yet (both name a `TilePos`); switch to it once that is settled.
-struct FishingLine {
-  uint32_t cast_tick = 0;
-  int32_t water_x = 0;
-  int32_t water_y = 0;
-  uint16_t timer = 0;
-  uint8_t state = 0;
-  friend constexpr bool operator==(const FishingLine&, const FishingLine&) = default;
-};
-struct FishingState {
-  std::array<FishingLine, 6> lines{};
-  std::array<uint32_t, 6> catches{};
-  friend constexpr bool operator==(const FishingState&, const FishingState&) = default;
-};
-
 // PLACEHOLDER (character saves): what a join takes over from a saved character, in take-over order.
 struct SavedCharacter {
   uint32_t xp = 0;

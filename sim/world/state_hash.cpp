@@ -92,7 +92,7 @@ struct Fnv {
   void put(const LootState& l) {
     put(l.ground), put(l.held), put(l.players), put(l.stock_counter), put(l.loot_version);
   }
-  void put(const pending::FishingLine& l) { put(l.cast_tick), put(l.water_x), put(l.water_y), put(l.timer), put(l.state); }
+  void put(const FishingLine& l) { put(l.cast_tick), put(l.water_x), put(l.water_y), put(l.timer), put(l.state); }
   void put(const FishingState& f) { put(f.lines), put(f.catches); }
   void put(const GamblePlayer& g) { put(g.stamp), put(g.sold); }
   void put(const GambleState& g) { put(g.players); }

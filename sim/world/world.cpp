@@ -1,12 +1,14 @@
+#include "sim/boons/boon_ops.hpp"
+#include "sim/class/build_ops.hpp"
 #include "sim/world/world.hpp"
 
 #include <algorithm>
 
 #include "sim/core/tags.hpp"
 #include "sim/floor/open_field.hpp"
-#include "sim/floor/town.hpp"
+#include "sim/gear/gear.hpp"
+#include "sim/objective/place_objective.hpp"
 #include "sim/mobs/world_population.hpp"
-#include "sim/world/pending_calls.hpp"
 #include "sim/world/seams.hpp"
 
 namespace zun {
@@ -44,7 +46,8 @@ World build(const SimConfig& config, uint32_t floor) {
   w.config = config;
 
   // The town's plan (no rooms, no secrets, no modifier) gives the default floor information.
-  w.floor_info = FloorInfo{};
+  FloorPlan town = generate_floor(config.seed, 0);
+  w.floor_info = floor_info_of(town, FloorSpawns{});
 
   // The open-field map draws from a stream that starts at the seed; the game's stream continues it.
   Rng local{config.seed};
@@ -56,20 +59,19 @@ World build(const SimConfig& config, uint32_t floor) {
     w.portal_tile = kNoTile;
     w.floor = 0;
     w.rng = local;
-  } else if (floor == 0) {
-    w.grid = town_grid();
-    w.spawn_tile = {kTownSpawnX, kTownSpawnY};
-    w.exit_tile = {kTownExitX, kTownExitY};
-    w.portal_tile = kNoTile;
-    w.floor = 0;
-    w.rng = Rng{config.seed};
   } else {
-    pending::FloorMap m = pending::floor_map(config.seed, floor, config.mob_count);
-    w.grid = std::move(m.grid);
-    w.spawn_tile = {m.spawn_x, m.spawn_y};
-    w.exit_tile = {m.exit_x, m.exit_y};
-    w.portal_tile = {m.portal_x, m.portal_y};
-    w.floor_info = m.info;
+    // The map pieces of the map rebuild; the spawn list is planned (the objective may rewrite it) but no
+    // mob is placed here.
+    FloorPlan plan = floor == 0 ? std::move(town) : generate_floor(config.seed, floor);
+    FloorSpawns spawns = plan_floor_spawns(plan, config.mob_count);
+    const ObjectivePlan objective = place_objective(plan, spawns.packs, spawns.spawns);
+    w.floor_info = floor_info_of(plan, spawns);
+    w.floor_info.objective = objective;
+    w.spawn_tile = {plan.spawn.x, plan.spawn.y};
+    w.exit_tile = {plan.exit.x, plan.exit.y};
+    const Vec2 portal = portal_tile_of(plan);
+    w.portal_tile = {portal.x, portal.y};
+    w.grid = std::move(plan.grid);
     w.floor = floor;
     w.rng = Rng{config.seed};
   }
@@ -212,7 +214,7 @@ void debug_loot(World& w, uint8_t p) {
   s.gold = sat_add_u32(s.gold, 500ull * n);
   at(w.fame, p) = std::max<uint32_t>(at(w.fame, p), 1400);
   w.loot.bump();
-  pending::auto_equip(w, p, false);
+  auto_equip(w, p, false);
   // The first stash items move, in order, to the end of the bag, as many as the bag has room for.
   Bag& bag = w.loot.of(p).bag;
   const size_t moved = std::min<size_t>(kBagCap - bag.size(), stash.size());
@@ -236,7 +238,7 @@ void join(World& w, uint8_t p, bool bring_saved) {
   at(w.glyph_boards, p) = GlyphBoard::make();
 
   s.reset_class();
-  pending::refresh_build(w, p);
+  refresh_build(w, p);
 
   if (w.config.debug_boons != 0) {
     at(w.boons, p).levels.fill(std::min<uint8_t>(w.config.debug_boons, 5));
@@ -257,7 +259,7 @@ void join(World& w, uint8_t p, bool bring_saved) {
   blob.reset();
 
   if (w.config.debug_loot != 0) debug_loot(w, p);
-  pending::grant_level_boons(w, p);
+  grant_level_boons(w);
 }
 
 void leave(World& w, uint8_t p) {
@@ -299,8 +301,8 @@ void load_saved_character(World& w, uint8_t p, pending::SavedCharacter c) {
   at(w.quest_board_seq, p) = c.quest_board_seq;
   at(w.quests, p) = c.quests;
 
-  pending::refresh_gear_stats(w, p);
-  pending::refresh_build(w, p);
+  refresh_gear_stats(w, p);
+  refresh_build(w, p);
   s.max_hp = derived_max_hp(w, p);
   s.hp = s.max_hp;  // a loaded character starts at full health
 }

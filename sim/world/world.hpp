@@ -22,6 +22,7 @@
 #include "sim/core/input.hpp"
 #include "sim/core/rng.hpp"
 #include "sim/events/countdown.hpp"
+#include "sim/fishing/fishing.hpp"
 #include "sim/floor/floor_gen.hpp"
 #include "sim/flow/flow_field.hpp"
 #include "sim/flow/tile_grid.hpp"
@@ -41,6 +42,9 @@
 #include "sim/world/fx.hpp"
 #include "sim/world/pending_records.hpp"
 
+// The world holds the loot record (LootState) by value; the loot-side world operations build on that.
+#define ZUN_WORLD_EMBEDS_LOOT 1
+
 namespace zun {
 
 inline constexpr size_t kPlayers = 6;
@@ -48,9 +52,8 @@ inline constexpr size_t kEventRingSize = 512;
 inline constexpr uint8_t kNoPlayer = 255;
 inline constexpr uint8_t kNoSkill = 255;
 
-// Placeholders (see pending_records.hpp).
+// Placeholder until the character saves land (see pending_records.hpp).
 using SavedCharacter = pending::SavedCharacter;
-using FishingState = pending::FishingState;
 
 struct TileXY {
   int32_t x = 0;

@@ -10,6 +10,7 @@
 #include "sim/floor/town.hpp"
 #include "sim/stats/balance.hpp"
 #include "floor_print.hpp"
+#include "spawn_checks.hpp"
 
 namespace zun {
 namespace {
@@ -36,7 +37,7 @@ bool open3(const TileGrid& g, Vec2 t) {
 int64_t area(const Room& r) { return static_cast<int64_t>(r.w) * r.h; }
 
 // Every rule a generated dungeon floor must keep, checked from the outside.
-void check_floor(uint64_t seed, uint32_t f, const FloorPlan& p) {
+void check_floor(uint64_t seed, uint32_t f, const FloorPlan& p, const std::vector<int32_t>& D) {
   const FloorScaling sc = floor_scaling(f);
   const TileGrid& g = p.grid;
   const int32_t W = g.width, H = g.height;
@@ -47,12 +48,15 @@ void check_floor(uint64_t seed, uint32_t f, const FloorPlan& p) {
   EXPECT_EQ(p.floor_key, floor_key_of(seed, f));
 
   // Closed: a two-tile wall border all round, and only floor and wall bytes.
+  bool bytes_ok = true, border_ok = true;
   for (int32_t y = 0; y < H; ++y)
     for (int32_t x = 0; x < W; ++x) {
-      const uint8_t t = g.tile(x, y);
-      ASSERT_TRUE(t == kTileFloor || t == kTileWall);
-      if (x < 2 || y < 2 || x >= W - 2 || y >= H - 2) { ASSERT_EQ(t, kTileWall) << x << "," << y; }
+      const uint8_t t = g.tiles[g.index(x, y)];
+      bytes_ok &= t == kTileFloor || t == kTileWall;
+      if (x < 2 || y < 2 || x >= W - 2 || y >= H - 2) border_ok &= t == kTileWall;
     }
+  ASSERT_TRUE(bytes_ok);
+  ASSERT_TRUE(border_ok);
 
   // The kind follows the floor number where the rules fix it.
   const FloorKind& k = p.kind;
@@ -71,7 +75,6 @@ void check_floor(uint64_t seed, uint32_t f, const FloorPlan& p) {
 
   // Spawn reaches exit.
   ASSERT_EQ(g.tile(p.spawn.x, p.spawn.y), kTileFloor);
-  const std::vector<int32_t> D = g.distance_field(p.spawn.x, p.spawn.y);
   ASSERT_TRUE(g.in_bounds(p.exit.x, p.exit.y));
   EXPECT_GE(D[g.index(p.exit.x, p.exit.y)], 0);
 
@@ -85,8 +88,10 @@ void check_floor(uint64_t seed, uint32_t f, const FloorPlan& p) {
       EXPECT_TRUE(r.x >= 3 && r.y >= 3 && r.x + r.w <= W - 3 && r.y + r.h <= H - 3);
       std::vector<Room> earlier(p.rooms.begin(), p.rooms.begin() + static_cast<std::ptrdiff_t>(i));
       EXPECT_TRUE(room_clear_of(earlier, r));
+      bool carved = true;
       for (int32_t y = r.y; y < r.y + r.h; ++y)
-        for (int32_t x = r.x; x < r.x + r.w; ++x) ASSERT_EQ(g.tile(x, y), kTileFloor);
+        for (int32_t x = r.x; x < r.x + r.w; ++x) carved &= g.tile(x, y) == kTileFloor;
+      EXPECT_TRUE(carved);
       // Every room is reached by its corridors.
       EXPECT_GE(D[g.index(r.centre().x, r.centre().y)], 0);
     }
@@ -188,20 +193,31 @@ void check_floor(uint64_t seed, uint32_t f, const FloorPlan& p) {
   EXPECT_LE(p.secrets.size(), kMaxSecrets);
 }
 
-TEST(FloorGen, SweepOfSeedsAndFloorsKeepsEveryInvariant) {
-  for (uint64_t seed = 1; seed <= 200; ++seed) {
+// Every floor of 200 seeds down to floor 60: its layout rules, the same floor from a second
+// generation, and its spawn plan's budget and elite rules. Split in blocks of 25 seeds so the test
+// runner can take them side by side.
+class FloorSweep : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(FloorSweep, EveryFloorKeepsItsInvariants) {
+  const uint64_t first = GetParam();
+  for (uint64_t seed = first; seed < first + 25; ++seed) {
     for (uint32_t f = 1; f <= 60; ++f) {
       const FloorPlan p = generate_floor(seed, f);
       SCOPED_TRACE(::testing::Message() << "seed " << seed << " floor " << f);
-      check_floor(seed, f, p);
+      const std::vector<int32_t> D = p.grid.distance_field(p.spawn.x, p.spawn.y);
+      check_floor(seed, f, p, D);
       ASSERT_TRUE(same_plan(p, generate_floor(seed, f)));
+      const FloorSpawns s = plan_floor_spawns(p, testing::kRows);
+      testing::check_spawns(p, s, D);
       if (::testing::Test::HasFailure()) {
-        std::cout << testing::floor_ascii(p);
+        std::cout << testing::floor_ascii(p, &s);
         return;
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds1To200, FloorSweep, ::testing::Values(1, 26, 51, 76, 101, 126, 151, 176));
 
 TEST(FloorGen, TownIsTheFixedMap) {
   for (uint64_t seed : {1ull, 99ull}) {

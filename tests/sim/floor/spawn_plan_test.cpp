@@ -9,115 +9,19 @@
 
 #include "sim/floor/floor_gen.hpp"
 #include "sim/stats/balance.hpp"
-#include "floor_print.hpp"
+#include "spawn_checks.hpp"
 
 namespace zun {
 namespace {
 
-constexpr size_t kRows = 3000;
+using testing::kRows;
 
-// The budget as the rules state it, computed apart from the planner.
-int64_t expected_budget(const FloorPlan& p, size_t rows) {
-  const FloorScaling sc = floor_scaling(p.floor);
-  int64_t f = 0;
-  for (uint8_t t : p.grid.tiles) f += t == kTileFloor;
-  int64_t b = std::min<int64_t>(f * sc.density_pct / 100, sc.mob_cap);
-  b = b * (p.modifier == MOD_SWARMING ? 150 : 100) / 100;
-  return std::min<int64_t>(b, static_cast<int64_t>(rows));
-}
-
-bool inside(const Room& r, Vec2 t) { return t.x >= r.x && t.x < r.x + r.w && t.y >= r.y && t.y < r.y + r.h; }
-
-void check_spawns(const FloorPlan& p, const FloorSpawns& s) {
-  const FloorScaling sc = floor_scaling(p.floor);
-  const TileGrid& g = p.grid;
-  const std::vector<int32_t> D = g.distance_field(p.spawn.x, p.spawn.y);
-  EXPECT_LE(static_cast<int64_t>(s.spawns.size()), expected_budget(p, kRows));
-
-  // Spawn records come pack by pack, in pack order, as many as each pack's size.
-  size_t row = 0;
-  std::vector<uint8_t> occupancy(g.tiles.size(), 0);
-  for (size_t j = 0; j < s.packs.size(); ++j) {
-    const FloorPack& pk = s.packs[j];
-    ASSERT_LT(pk.room, p.rooms.size());
-    const Room& room = p.rooms[pk.room];
-    ASSERT_GT(pk.size, 0);
-    EXPECT_TRUE(inside(room, {pk.x, pk.y}));
-    if (pk.kind == PACK_GUARD) {
-      ASSERT_TRUE(room.role == ROOM_VAULT || room.role == ROOM_BOSS);
-      const uint32_t o = room.role == ROOM_VAULT ? p.floor / 4 : p.floor / 10;
-      EXPECT_LE(pk.size, std::min<uint32_t>(o, 18) + 6);
-    } else {
-      EXPECT_TRUE(room.role == ROOM_PLAIN || room.role == ROOM_STAIRS || room.role == ROOM_SHRINE ||
-                  room.role == ROOM_ARENA);
-      EXPECT_LE(pk.size, pk.kind == PACK_SWARM ? sc.pack_max + sc.pack_max / 2 : sc.pack_max);
-    }
-    uint8_t pack_bits = 0;
-    for (uint32_t i = 0; i < pk.size; ++i, ++row) {
-      ASSERT_LT(row, s.spawns.size());
-      const MobSpawn& m = s.spawns[row];
-      EXPECT_EQ(m.pack, static_cast<int16_t>(j));
-      const Vec2 t{m.x / kUnitsPerTile, m.y / kUnitsPerTile};
-      ASSERT_TRUE(g.in_bounds(t.x, t.y));
-      ASSERT_EQ(g.tile(t.x, t.y), kTileFloor);
-      const size_t ti = g.index(t.x, t.y);
-      EXPECT_GE(D[ti], kSpawnMinSteps);
-      EXPECT_LE(std::abs(t.x - pk.x) + std::abs(t.y - pk.y), 8);
-      // First mob on a tile 3..7 px in, the second 9..13, never a third.
-      const int32_t lo = occupancy[ti] == 0 ? 3 : 9;
-      ASSERT_LT(occupancy[ti]++, 2);
-      for (int32_t off : {(m.x % kUnitsPerTile), (m.y % kUnitsPerTile)}) {
-        EXPECT_EQ(off % kUnitsPerPixel, 0);
-        EXPECT_GE(off / kUnitsPerPixel, lo);
-        EXPECT_LE(off / kUnitsPerPixel, lo + 4);
-      }
-      EXPECT_TRUE(m.side >= -1 && m.side <= 1);
-      switch (pk.kind) {
-        case PACK_RUNNERS: EXPECT_EQ(m.kind, 2); break;
-        case PACK_SWARM: EXPECT_EQ(m.kind, 4); break;
-        case PACK_GUARD:
-          EXPECT_EQ(m.kind, (i % 4 == 3 && sc.kind_weights[3] != 0) ? 3 : 1);
-          break;
-        default:
-          EXPECT_TRUE(m.kind != 2 && m.kind != 4 && m.kind < 10);
-          EXPECT_TRUE(m.kind == 0 || sc.kind_weights[m.kind] > 0);
-      }
-      // Elites: the first three of a pack that has them, all with the pack's bits.
-      const int32_t base = mob_base_hp(m.kind, sc);
-      if (i == 0) pack_bits = m.elite;
-      if (i < 3) {
-        EXPECT_EQ(m.elite, pack_bits);
-      } else {
-        EXPECT_EQ(m.elite, 0);
-      }
-      if (m.elite != 0) {
-        EXPECT_EQ(m.hp, base * 250 / 100);
-        EXPECT_EQ(m.elite & 1, 1);
-        EXPECT_LE(m.elite, 15);
-        EXPECT_NE(m.elite & (ELITE_FAST | ELITE_SHIELDED | ELITE_ENRAGED), 0);
-      } else {
-        EXPECT_EQ(m.hp, base);
-      }
-    }
-    if (p.floor < 3) { EXPECT_EQ(pack_bits, 0); }
-    if (p.floor >= 3 && pk.kind == PACK_GUARD) { EXPECT_NE(pack_bits, 0); }
-  }
-  EXPECT_EQ(row, s.spawns.size());
-}
-
-TEST(SpawnPlan, SweepOfSeedsAndFloorsKeepsBudgetAndEliteRules) {
-  for (uint64_t seed = 1; seed <= 200; ++seed) {
-    for (uint32_t f = 1; f <= 60; ++f) {
-      const FloorPlan p = generate_floor(seed, f);
-      const FloorSpawns s = plan_floor_spawns(p, kRows);
-      SCOPED_TRACE(::testing::Message() << "seed " << seed << " floor " << f);
-      check_spawns(p, s);
-      ASSERT_EQ(s, plan_floor_spawns(p, kRows));
-      if (::testing::Test::HasFailure()) {
-        std::cout << testing::floor_ascii(p, &s);
-        return;
-      }
-    }
+TEST(SpawnPlan, SamePlanForTheSameFloor) {
+  for (uint32_t f : {1u, 3u, 7u, 25u, 40u}) {
+    const FloorPlan p = generate_floor(11, f);
+    const FloorSpawns s = plan_floor_spawns(p, kRows);
+    EXPECT_FALSE(s.spawns.empty());
+    EXPECT_EQ(s, plan_floor_spawns(generate_floor(11, f), kRows));
   }
 }
 

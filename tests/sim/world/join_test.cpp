@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -225,6 +226,22 @@ TEST(Buttons, FirstTickHeldCountsAsPressed) {
   EXPECT_EQ(w.pressed_buttons[0], BTN_INTERACT);
 }
 
+// Every debug item wherever it ended up: worn, in the bag or in the stash.
+std::vector<Item> all_items(const PlayerLoot& l) {
+  std::vector<Item> out;
+  for (const auto& e : l.equipment)
+    if (e) out.push_back(*e);
+  out.insert(out.end(), l.bag.begin(), l.bag.end());
+  out.insert(out.end(), l.stash.begin(), l.stash.end());
+  return out;
+}
+
+size_t worn(const PlayerLoot& l) {
+  size_t n = 0;
+  for (const auto& e : l.equipment) n += e.has_value();
+  return n;
+}
+
 TEST(DebugLoot, ItemsGoldFameAndTheSplitBetweenStashAndBag) {
   SimConfig c = config();
   c.debug_loot = 20;
@@ -232,16 +249,24 @@ TEST(DebugLoot, ItemsGoldFameAndTheSplitBetweenStashAndBag) {
   World w = create(c);
   step(w, presence(0b1000));
   const PlayerLoot& l = w.loot.of(3);
-  ASSERT_EQ(l.bag.size(), 12u);
-  ASSERT_EQ(l.stash.size(), 8u);
   const uint64_t k = fold(keyed(c.seed, purpose_tag("debug loot")), 3);
-  for (uint32_t i = 0; i < 20; ++i) {
-    const Item& it = i < 12 ? l.bag[i] : l.stash[i - 12];
-    EXPECT_EQ(it.seed, mix(k + (i + 1) * kGamma)) << i;
+  std::vector<uint64_t> want, got;
+  for (uint32_t i = 0; i < 20; ++i) want.push_back(mix(k + (i + 1) * kGamma));
+  for (const Item& it : all_items(l)) {
+    got.push_back(it.seed);
+    // Item i: level max(start depth, 5) + i mod 7, rarity i mod 5, nothing else set.
+    const auto i = static_cast<uint32_t>(std::find(want.begin(), want.end(), it.seed) - want.begin());
+    ASSERT_LT(i, 20u);
     EXPECT_EQ(it.level, 5 + i % 7) << i;
     EXPECT_EQ(it.rarity, i % 5) << i;
     EXPECT_EQ(it.origin, 0) << i;
   }
+  std::sort(want.begin(), want.end());
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, want);
+  // Whatever was not worn: the first 12 stash items moved, in order, to the bag.
+  EXPECT_EQ(l.bag.size(), std::min<size_t>(12, 20 - worn(l)));
+  EXPECT_EQ(l.bag.size() + l.stash.size() + worn(l), 20u);
   EXPECT_EQ(w.players[3].gold, 10000u);
   EXPECT_EQ(w.fame[3], 1400u);
 }
@@ -252,10 +277,12 @@ TEST(DebugLoot, CountIsCappedAtSixtyAndLevelsFollowTheStartDepth) {
   c.start_depth = 40;
   World w = build(c, 0);  // the start floor itself does not matter here
   step(w, presence(1));
-  const PlayerLoot& l = w.loot.of(0);
-  EXPECT_EQ(l.bag.size() + l.stash.size(), 60u);
-  EXPECT_EQ(l.bag[0].level, 40);
-  EXPECT_EQ(l.bag[6].level, 46);
+  const auto items = all_items(w.loot.of(0));
+  EXPECT_EQ(items.size(), 60u);
+  for (const Item& it : items) {
+    EXPECT_GE(it.level, 40);
+    EXPECT_LE(it.level, 46);
+  }
   EXPECT_EQ(w.players[0].gold, 30000u);
 }
 
