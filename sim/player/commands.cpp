@@ -8,6 +8,7 @@
 #include "sim/glyphs/glyph_world.hpp"
 #include "sim/loot/loot.hpp"
 #include "sim/boons/boon_ops.hpp"
+#include "sim/class/build_ops.hpp"
 #include "sim/player/seams.hpp"
 #include "sim/quest/quest_board.hpp"
 #include "sim/world/seams.hpp"
