@@ -1,7 +1,5 @@
 #include "sim/player/seams.hpp"
 
-#include <array>
-
 #include "sim/world/world.hpp"
 
 namespace zun {
@@ -13,7 +11,6 @@ AttackIntent update_attack(PlayerSlot& s, const PlayerInput& input, const Derive
   }
   return AttackIntent{};
 }
-
 
 
 }  // namespace zun
