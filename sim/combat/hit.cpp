@@ -22,10 +22,6 @@ namespace {
 
 __extension__ typedef __int128 i128;
 
-constexpr uint64_t kTagLethality = purpose_tag("hit.lethality");
-constexpr uint64_t kTagClassRounding = purpose_tag("hit.class_rounding");
-constexpr uint64_t kTagGear = purpose_tag("hit.gear");
-constexpr uint64_t kTagChalice = purpose_tag("hit.blood_chalice");
 
 constexpr std::array<int32_t, 6> kBaseCrit = {0, 5, 0, 5, 10, 10};  // Fists .. Bow
 
@@ -107,7 +103,7 @@ int32_t apply_class_factors(World& w, size_t m, int32_t a, HitSource src, const 
       v = 100 + 50 * h;
     }
     const uint32_t c = build.effective_rank(kLethality);
-    if (c > 0 && hit_draw(w, p, m, kTagLethality) % 100 < 5 * c) v *= 2;
+    if (c > 0 && hit_draw(w, p, m, kHitTagLethality) % 100 < 5 * c) v *= 2;
     const uint32_t e = build.effective_rank(kEnvenom);
     const uint8_t envenom_ticks = static_cast<uint8_t>(8 * e);
     if (e > 0 && mobs.alive[m] != 0 && mobs.dot_ticks[m] < envenom_ticks) {
@@ -117,7 +113,7 @@ int32_t apply_class_factors(World& w, size_t m, int32_t a, HitSource src, const 
     }
     if (v > 100) push_at_mob(w, m, FX_AMBUSH, static_cast<int32_t>(v / 100), 0, p);
   }
-  if (v > 100 || g != 100) a = stochastic_scale(a, g * v, hit_draw(w, p, m, kTagClassRounding) % 10000);
+  if (v > 100 || g != 100) a = stochastic_scale(a, g * v, hit_draw(w, p, m, kHitTagRounding) % 10000);
   return a;
 }
 
@@ -129,7 +125,7 @@ int32_t apply_gear(World& w, size_t m, int32_t a, HitSource src) {
   const PlayerSlot& slot = w.players[p];
   MobTable& mobs = w.mobs;
   const bool weapon_path = on_weapon_path(src);
-  const uint64_t G = hit_draw(w, p, m, kTagGear);
+  const uint64_t G = hit_draw(w, p, m, kHitTagGear);
 
   int64_t b = 0;
   if (weapon_path) b = gear.attack_damage;
@@ -228,7 +224,7 @@ int32_t apply_relic(World& w, size_t m, int32_t a, uint8_t p) {
     case RELIC_BLOOD_CHALICE: {
       const int64_t x = static_cast<int64_t>(std::max(std::min(mobs.hp[m], a), 0)) * 30;
       int64_t heal = x / 1000;
-      if (static_cast<int64_t>(hit_draw(w, p, m, kTagChalice) % 1000) < x % 1000) ++heal;
+      if (static_cast<int64_t>(hit_draw(w, p, m, kHitTagChalice) % 1000) < x % 1000) ++heal;
       PlayerSlot& slot = w.players[p];
       if (heal > 0 && slot.standing()) heal_capped(slot, heal);
       break;
