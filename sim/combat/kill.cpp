@@ -26,7 +26,6 @@ namespace zun {
 
 namespace {
 
-constexpr uint64_t kTagBossReward = purpose_tag("kill.boss_reward");
 constexpr uint16_t kMarkRaiseBit = 0x2000;
 constexpr uint16_t kMarkBloomBit = 0x4000;
 constexpr int64_t kBloomReach = 23040;  // 90 px
@@ -259,7 +258,7 @@ void boss_rewards(World& w, size_t m) {
     PlayerSlot& s = w.players[i];
     if (!in_play(s)) continue;
     s.gold = sat_add_u32(s.gold, gold);
-    const uint64_t k = fold(fold(keyed(w.config.seed, kTagBossReward), f), i);
+    const uint64_t k = fold(fold(keyed(w.config.seed, kKillTagBossReward), f), i);
     const auto value = [k](uint64_t n) { return mix(k + n * kGamma); };
     const auto drop_at = [&](uint32_t dir, const Item& item) {
       const Vec2 e = kDirections[dir];
