@@ -63,8 +63,9 @@ void reward_party(World& w, size_t s, const SecretWall& wall) {
     pl.gold = sat_add_u32(pl.gold, gold);
     const uint64_t I = fold(fold(base, q), w.mapgen_count);
     const uint8_t rolled = reward_rarity(mix(I + kGamma), w.floor);
-    const uint8_t floor_pick = high32(mix(I + 2 * kGamma)) < 0x4CCCCCCDu ? kRarityRare : kRarityMagic;
-    const Item item = Item::make(mix(I + 3 * kGamma), level, std::max(rolled, floor_pick), kOriginDrop);
+    // Three in ten secret items are at least Rare.
+    const uint8_t lift = high32(mix(I + 2 * kGamma)) < 0x4CCCCCCDu ? kRarityRare : kRarityMagic;
+    const Item item = Item::make(mix(I + 3 * kGamma), level, std::max(rolled, lift), kOriginDrop);
     drop_loot(w, q, reward_offset(mid.x, mix(I + 4 * kGamma)), reward_offset(mid.y, mix(I + 5 * kGamma)), item);
   }
 }
