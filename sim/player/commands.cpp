@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sim/class/class_tables.hpp"
+#include "sim/class/build_ops.hpp"
 #include "sim/class/skill_tree.hpp"
 #include "sim/glyphs/glyph_world.hpp"
 #include "sim/loot/loot.hpp"
@@ -38,7 +39,7 @@ bool usable_skill(const World& w, uint8_t p, uint8_t skill) {
 
 void learn(World& w, uint8_t p, uint8_t skill) {
   PlayerSlot& s = w.players[p];
-  if (skill >= kSkillCount || !can_rank_skill(w.classes[p], s.class_id, skill)) return;
+  if (skill >= kSkillCount || !can_rank_skill(w, p, skill)) return;
   if (s.class_id == 0 || s.class_id > 3) s.reset_class();
   uint8_t& rank = w.classes[p].ranks[skill];
   const bool first = rank == 0;

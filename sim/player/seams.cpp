@@ -1,7 +1,5 @@
 #include "sim/player/seams.hpp"
 
-#include <array>
-
 #include "sim/world/world.hpp"
 
 namespace zun {
@@ -15,6 +13,5 @@ AttackIntent update_attack(PlayerSlot& s, const PlayerInput& input, const Derive
 }
 
 void relic_shock_strike(World&, uint8_t, int32_t, int32_t) {}
-
 
 }  // namespace zun

@@ -21,5 +21,4 @@ AttackIntent update_attack(PlayerSlot& s, const PlayerInput& input, const Derive
 // Does nothing until the area queries land.
 void relic_shock_strike(World& w, uint8_t p, int32_t radius_px, int32_t damage);
 
-
 }  // namespace zun

@@ -1,7 +1,6 @@
 #include "sim/world/seams.hpp"
 
 #include "sim/fishing/fishing.hpp"
-#include "sim/flow/world_flow.hpp"
 #include "sim/gamble/gamble.hpp"
 #include "sim/loot/loot.hpp"
 #include "sim/mobs/world_population.hpp"
@@ -11,15 +10,9 @@
 
 namespace zun {
 
-void build_mob_grid(World&) {}
-void phase_flow_and_mob_grid(World& w) {
-  refresh_flow(w);
-  build_mob_grid(w);
-}
 void phase_weapons(World&) {}
 void phase_echo_replay(World&, uint8_t) {}
 void phase_casts(World&) {}
-void phase_mobs(World&) {}
 void phase_bolts(World&) {}
 void phase_spits(World&) {}
 void phase_boss(World&) {}
@@ -28,7 +21,6 @@ void phase_boon_casts(World&) {}
 void phase_zones(World&) {}
 void phase_countdowns(World&) {}
 void phase_band_bursts(World&) {}
-void phase_wake(World&) {}
 void phase_loot_pickup(World& w) { step_loot_pickup(w); }
 void phase_pets(World&) {}
 void phase_respawn(World& w) { respawn_pass(w); }
