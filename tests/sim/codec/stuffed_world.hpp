@@ -116,7 +116,7 @@ inline World stuffed_world(const SimConfig& config) {
   w.classes[1].attrs = {1, 2, 3, 4};
   w.glyph_boards[0].bag.push_back(Glyph::make(12345, 1));
 
-  w.pets[0] = Pet{w.players[0].x, w.players[0].y, 12, 3, 2, 1, 5, 0, 0, 800, 0, 1, 0, 0, true};
+  w.pets[0] = Pet{w.players[0].x, w.players[0].y, 12, 3, 2, 1, 5, w.players[0].x, w.players[0].y, 800, 0, 1, 0, 0, true};
   w.fame[0] = 5000;
   w.fame[1] = 10'000'000;
   Quest q;
