@@ -313,3 +313,21 @@ TEST(Snapshot, OutOfRangeIndicesMakeTheSnapshotNone) {
 
 }  // namespace
 }  // namespace zun
+
+namespace zun {
+namespace {
+
+// The header is not checked: any floor number rebuilds some floor, without a fault.
+TEST(Snapshot, AnyFloorNumberInTheHeaderLoads) {
+  const World town = create(config_of(3, 0));
+  std::vector<uint8_t> bytes = snapshot(town);
+  for (uint32_t floor : {1u, 200u, 0xFFFFFFFFu}) {
+    for (int i = 0; i < 4; ++i) bytes[21 + i] = static_cast<uint8_t>(floor >> (8 * i));
+    auto loaded = load_snapshot(town.config, bytes);
+    ASSERT_TRUE(loaded) << floor;
+    EXPECT_EQ(loaded->floor, floor);
+  }
+}
+
+}  // namespace
+}  // namespace zun
