@@ -14,17 +14,13 @@ void phase_flow_and_mob_grid(World& w) {
   refresh_flow(w);
   build_mob_grid(w);
 }
-void phase_weapons(World&) {}
 void phase_echo_replay(World&, uint8_t) {}
 void phase_casts(World&) {}
 void phase_mobs(World&) {}
-void phase_bolts(World&) {}
-void phase_spits(World&) {}
 void phase_boss(World&) {}
 void phase_bees_and_fairy(World&) {}
 void phase_boon_casts(World&) {}
 void phase_zones(World&) {}
-void phase_countdowns(World&) {}
 void phase_band_bursts(World&) {}
 void phase_wake(World&) {}
 void phase_loot_pickup(World&) {}
