@@ -188,7 +188,7 @@ std::optional<FramesPacket> parse_frames(std::span<const uint8_t> d) {
     f.tick = *first + i;
     const auto p = r->read_u8();
     if (!p) break;
-    f.input.presence = *p & 0x3F;
+    f.input.presence = *p & 0x7F;
     if (*p & 0x80) {
       const auto j = r->read_u8();
       if (!j) break;
@@ -234,6 +234,7 @@ std::optional<FramesPacket> parse_frames(std::span<const uint8_t> d) {
     out.frames.push_back(f);
     prev = f;
   }
+  out.complete = out.frames.size() == *count;
   return out;
 }
 

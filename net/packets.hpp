@@ -84,6 +84,7 @@ std::vector<uint8_t> encode_frames(uint8_t recipient, std::span<const NetFrame> 
 struct FramesPacket {
   uint8_t recipient = 0;
   std::vector<ReceivedFrame> frames;  // the records read before any cut-short one
+  bool complete = true;               // every record announced was read
 };
 std::optional<FramesPacket> parse_frames(std::span<const uint8_t> datagram);
 

@@ -234,7 +234,7 @@ int32_t apply_marks_and_reactions(World& w, uint32_t m, int32_t a, HitSource sou
   return a;
 }
 
-HitSource source_of_row(uint8_t player, uint8_t row) {
+HitSource dot_hit_source(uint8_t player, uint8_t row) {
   if (row >= 1 && row <= 19) return {player, HitKind::Boon, static_cast<uint8_t>(row - 1)};
   if (row >= 20 && row <= 70) return {player, HitKind::Skill, static_cast<uint8_t>(row - 20)};
   if (row >= 71 && row <= 80) return {player, HitKind::Reaction, static_cast<uint8_t>(row - 71)};
@@ -257,7 +257,7 @@ void phase_countdowns(World& w) {
       if (mobs.dot_ticks[i] == 0) continue;
       mobs.dot_ticks[i] -= 1;
       if (mobs.alive[i] == 0) continue;
-      hit_mob(w, static_cast<uint32_t>(i), q, source_of_row(mobs.dot_owner[i], mobs.dot_source[i]));
+      hit_mob(w, static_cast<uint32_t>(i), q, dot_hit_source(mobs.dot_owner[i], mobs.dot_source[i]));
     }
   } else {
     for (size_t i = 0; i < n; ++i) mobs.dot_ticks[i] = static_cast<uint8_t>(mobs.dot_ticks[i] - (mobs.dot_ticks[i] > 0));

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "sim/class/class_tables.hpp"
-#include "sim/combat/combat_seams.hpp"
+#include "sim/combat/hit.hpp"
 
 namespace zun {
 
@@ -58,7 +58,7 @@ uint32_t hit_elements(const World& w, HitSource source);
 int32_t apply_marks_and_reactions(World& w, uint32_t m, int32_t a, HitSource source);
 
 // The hit source a damage-meter row stands for (dot_source, bolt source); rows above 80 count as the weapon.
-HitSource source_of_row(uint8_t player, uint8_t row);
+HitSource dot_hit_source(uint8_t player, uint8_t row);
 
 // The damage of one pulse of damage over time on floor f (the town counts as floor 1).
 int32_t dot_pulse_damage(uint32_t floor);

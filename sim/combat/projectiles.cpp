@@ -4,6 +4,10 @@
 
 #include "sim/boons/boon_table.hpp"
 #include "sim/combat/combat_seams.hpp"
+#include "sim/combat/hit.hpp"
+#include "sim/combat/player_damage.hpp"
+#include "sim/mobs/mob_grid.hpp"
+#include "sim/player/movement.hpp"
 #include "sim/combat/elements.hpp"
 #include "sim/combat/grid_walk.hpp"
 #include "sim/combat/weapons.hpp"
@@ -52,7 +56,7 @@ void arrow_hit(World& w, uint32_t s, uint32_t m) {
   if (b.kind[s] >= BOLT_ARROW && b.kind[s] <= BOLT_ARROW_FULL)
     pct = weapon_def(stats.weapon_kind).steps[b.kind[s] - BOLT_ARROW].damage_pct;
   const int32_t damage = std::max(1, sat_i32((pct * stats.weapon_damage + 50) / 100));
-  if (hit_mob(w, m, damage, source_of_row(o, b.source[s]))) return;
+  if (hit_mob(w, m, damage, dot_hit_source(o, b.source[s]))) return;
   if (w.mobs.alive[m] == 0 || is_boss_kind(w.mobs.kind[m])) return;
   const int32_t push = at(MOB_KINDS, w.mobs.kind[m]).knockback;
   const Vec2 to = slide_move(w.grid, w.mobs.x[m], w.mobs.y[m], dir.x * push, dir.y * push);

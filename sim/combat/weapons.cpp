@@ -4,6 +4,10 @@
 
 #include "sim/boons/boon_table.hpp"
 #include "sim/combat/combat_seams.hpp"
+#include "sim/combat/hit.hpp"
+#include "sim/combat/player_damage.hpp"
+#include "sim/mobs/mob_grid.hpp"
+#include "sim/player/movement.hpp"
 #include "sim/combat/grid_walk.hpp"
 #include "sim/combat/projectiles.hpp"
 #include "sim/core/check.hpp"

@@ -1,3 +1,4 @@
+#include "sim/class/build_ops.hpp"
 #include "sim/glyphs/glyph_world.hpp"
 
 #include "sim/class/class_tables.hpp"
@@ -6,7 +7,6 @@
 #include "sim/core/rng.hpp"
 #include "sim/core/tags.hpp"
 #include "sim/stats/levels.hpp"
-#include "sim/world/pending_calls.hpp"
 
 namespace zun {
 namespace {
@@ -51,7 +51,7 @@ bool place_glyph(World& w, uint8_t p, uint8_t cell) {
   b.placed.push_back({g, cell, b.rotation});
   b.selected = kNoGlyph;
   ++b.version;
-  pending::refresh_build(w, p);
+  refresh_build(w, p);
   push_player_fx(w, p, FX_LEARN, 255);
   return true;
 }
@@ -68,7 +68,7 @@ bool take_glyph(World& w, uint8_t p, uint8_t cell) {
   for (uint8_t& k : b.keys)
     if (k == cell) k = kNoGlyph;
   ++b.version;
-  pending::refresh_build(w, p);
+  refresh_build(w, p);
   return true;
 }
 
@@ -81,7 +81,7 @@ void swap_glyph_keys(World& w, uint8_t p, uint8_t a, uint8_t c) {
   for (size_t k = 0; k < 4; ++k)
     b.keys[k] = paths[k].socket >= 0 && paths[k].socket < kBoardCells ? static_cast<uint8_t>(paths[k].socket) : kNoGlyph;
   std::swap(b.keys[a], b.keys[c]);
-  pending::refresh_build(w, p);
+  refresh_build(w, p);
 }
 
 void apply_glyph_command(World& w, uint8_t p, uint8_t group, uint8_t arg) {
@@ -127,7 +127,7 @@ void setup_glyph_board(World& w, uint8_t p, uint32_t n) {
     mark_learned(w.classes[p], skills[i]);
   }
   for (uint32_t i = 0; i < n; ++i) give_glyph(w, p, Glyph::make(static_cast<uint32_t>(s.next_u64()), GLYPH_GEM));
-  pending::refresh_build(w, p);
+  refresh_build(w, p);
 }
 
 }  // namespace zun

@@ -12,6 +12,7 @@
 #include "sim/glyphs/glyph_world.hpp"
 #include "sim/mobs/world_population.hpp"
 #include "sim/objective/place_objective.hpp"
+#include "sim/loot/loot.hpp"
 #include "sim/portal/portal_seams.hpp"
 #include "sim/quest/quest_board.hpp"
 
@@ -205,7 +206,7 @@ void enter_floor(World& w, uint32_t n) {
   w.secret_stages = {};
   w.boss = BossState{};
   // 6. Owners with room pick up their drops; the rest is lost.
-  portal_seam::collect_floor_loot(w);
+  collect_floor_loot(w);
   // 7-10. The new map and its monsters, the party at its spawn.
   w.mapgen_count += 1;
   const std::vector<MobSpawn> spawns = rebuild_map(w);
@@ -313,7 +314,7 @@ void return_to_hold(World& w) {
 
 void settle_run_loot(World& w) {
   w.held.reset();
-  portal_seam::settle_held_loot(w);
+  settle_held_loot(w);
   w.seal_ticks = 0;
   for (uint8_t p = 0; p < kPlayers; ++p) {
     w.boons[p] = BoonState::fresh();

@@ -1,3 +1,4 @@
+#include "sim/class/build_ops.hpp"
 #include "sim/quest/quest_board.hpp"
 
 #include "sim/core/check.hpp"
@@ -5,7 +6,6 @@
 #include "sim/fame/fame.hpp"
 #include "sim/fame/fame_grant.hpp"
 #include "sim/quest/quest_offers.hpp"
-#include "sim/world/pending_calls.hpp"
 
 namespace zun {
 namespace {
@@ -18,10 +18,6 @@ void push_player_event(World& w, uint8_t p, uint8_t kind, int32_t a, int32_t b) 
 // A boon offer on screen, or the short wait after a reroll, holds back the board's picks.
 bool boon_offer_busy(const BoonState& b) { return b.offer_open() || b.offer_timer > 0; }
 
-// The quest's fame with the build refresh a rank change needs.
-void grant_quest_fame(World& w, uint8_t p, uint32_t amount) {
-  if (apply_fame_grant(w, p, amount, kFameReasonQuest).rank_changed) pending::refresh_build(w, p);
-}
 
 void step_dive_clocks(World& w, uint8_t p) {
   for (Quest& q : w.quests[p]) {
@@ -107,7 +103,7 @@ void step_quest_board(World& w) {
       const uint32_t gold = q.payout_gold();
       w.players[p].gold = sat_add_u32(w.players[p].gold, gold);
       push_player_event(w, p, FX_QUEST_DONE, q.kind, static_cast<int32_t>(gold));
-      grant_quest_fame(w, p, q.fame);
+      grant_fame(w, p, q.fame, kFameReasonQuest);
     }
 
     const uint16_t pressed = w.pressed_buttons[p];

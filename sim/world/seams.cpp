@@ -1,34 +1,34 @@
 #include "sim/world/seams.hpp"
 
-#include "sim/flow/world_flow.hpp"
+#include "sim/fishing/fishing.hpp"
+#include "sim/gamble/gamble.hpp"
+#include "sim/loot/loot.hpp"
 #include "sim/mobs/world_population.hpp"
+#include "sim/objective/objective_step.hpp"
+#include "sim/quest/quest_board.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun {
 
-void phase_commands(World&, const TickInput&) {}
-void phase_boon_picks(World&, const TickInput&) {}
-void phase_step_players(World&, const TickInput&) {}
-void build_mob_grid(World&) {}
-void phase_flow_and_mob_grid(World& w) {
-  refresh_flow(w);
-  build_mob_grid(w);
-}
 void phase_echo_replay(World&, uint8_t) {}
 void phase_casts(World&) {}
-void phase_mobs(World&) {}
 void phase_boss(World&) {}
 void phase_bees_and_fairy(World&) {}
 void phase_boon_casts(World&) {}
 void phase_zones(World&) {}
 void phase_band_bursts(World&) {}
-void phase_wake(World&) {}
-void phase_loot_pickup(World&) {}
+void phase_loot_pickup(World& w) { step_loot_pickup(w); }
 void phase_pets(World&) {}
 void phase_respawn(World& w) { respawn_pass(w); }
-void phase_objective(World&) {}
-void phase_pastimes(World&) {}
-void phase_downed(World&) {}
+void phase_objective(World& w) { step_objective(w); }
+void phase_pastimes(World& w) {
+  step_fishing(w);
+  // Every catch landed this tick is a step of its catcher's fishing quests.
+  for (uint8_t p = 0; p < kPlayers; ++p)
+    if (w.fishing.last[p].tick == w.tick && w.tick != 0) advance_player_quests(w, p, 4, 0);
+  step_gamble(w);
+  step_quest_board(w);
+}
 
 std::optional<pending::SavedCharacter> decode_saved_character(std::span<const uint8_t>) { return std::nullopt; }
 void repair_saved_character(pending::SavedCharacter&) {}

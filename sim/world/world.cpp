@@ -1,3 +1,5 @@
+#include "sim/boons/boon_ops.hpp"
+#include "sim/class/build_ops.hpp"
 #include "sim/world/world.hpp"
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include "sim/gear/gear.hpp"
 #include "sim/objective/place_objective.hpp"
 #include "sim/mobs/world_population.hpp"
-#include "sim/world/pending_calls.hpp"
 #include "sim/world/seams.hpp"
 
 namespace zun {
@@ -237,7 +238,7 @@ void join(World& w, uint8_t p, bool bring_saved) {
   at(w.glyph_boards, p) = GlyphBoard::make();
 
   s.reset_class();
-  pending::refresh_build(w, p);
+  refresh_build(w, p);
 
   if (w.config.debug_boons != 0) {
     at(w.boons, p).levels.fill(std::min<uint8_t>(w.config.debug_boons, 5));
@@ -258,7 +259,7 @@ void join(World& w, uint8_t p, bool bring_saved) {
   blob.reset();
 
   if (w.config.debug_loot != 0) debug_loot(w, p);
-  pending::grant_level_boons(w, p);
+  grant_level_boons(w);
 }
 
 void leave(World& w, uint8_t p) {
@@ -301,7 +302,7 @@ void load_saved_character(World& w, uint8_t p, pending::SavedCharacter c) {
   at(w.quests, p) = c.quests;
 
   refresh_gear_stats(w, p);
-  pending::refresh_build(w, p);
+  refresh_build(w, p);
   s.max_hp = derived_max_hp(w, p);
   s.hp = s.max_hp;  // a loaded character starts at full health
 }

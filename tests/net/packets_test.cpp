@@ -170,6 +170,7 @@ TEST(Frames, TruncationKeepsTheWholeRecordsBeforeIt) {
     } else {
       ASSERT_TRUE(p) << n;
       EXPECT_LT(p->frames.size(), 3u);
+      EXPECT_FALSE(p->complete);
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "sim/core/fixed.hpp"
+#include "sim/mobs/mob_grid.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun::combat_test {
@@ -29,7 +30,6 @@ inline World arena(uint32_t mob_rows) {
   w.floor_info = FloorInfo{};
   w.mobs = MobTable::with_len(mob_rows);
   w.hit_flash.assign(mob_rows, 0);
-  w.mob_grid = MobGrid::sized(static_cast<uint64_t>(kMapTiles) * kMapTiles, mob_rows);
   w.tick = 1;
   return w;
 }
@@ -54,29 +54,8 @@ inline void place_mob(World& w, uint32_t m, int32_t x, int32_t y, int32_t hp = 1
   w.mobs.awake[m] = 1;
 }
 
-// Files the living rows in the cells of their tiles, ascending row order within a cell.
-inline void file_mobs(World& w) {
-  MobGrid& g = w.mob_grid;
-  const int32_t cols = w.grid.width, rows = w.grid.height;
-  std::fill(g.cell_start.begin(), g.cell_start.end(), 0u);
-  const size_t n = w.mobs.len();
-  for (size_t i = 0; i < n; ++i) {
-    if (w.mobs.alive[i] == 0) continue;
-    const int32_t tx = std::clamp(w.mobs.x[i] / kUnitsPerTile, 0, cols - 1);
-    const int32_t ty = std::clamp(w.mobs.y[i] / kUnitsPerTile, 0, rows - 1);
-    g.mob_cell[i] = static_cast<uint32_t>(ty * cols + tx);
-    g.cell_start[g.mob_cell[i] + 1] += 1;
-  }
-  for (size_t c = 1; c < g.cell_start.size(); ++c) g.cell_start[c] += g.cell_start[c - 1];
-  g.cursor = g.cell_start;
-  for (size_t i = 0; i < n; ++i) {
-    if (w.mobs.alive[i] == 0) continue;
-    const uint32_t s = g.cursor[g.mob_cell[i]]++;
-    g.slot_mob[s] = static_cast<uint32_t>(i);
-    g.slot_x[s] = w.mobs.x[i];
-    g.slot_y[s] = w.mobs.y[i];
-  }
-}
+// Files the living rows in the mob grid, as the tick does before the weapon phase.
+inline void file_mobs(World& w) { build_mob_grid(w); }
 
 // How many events of a kind the ring holds.
 inline size_t count_events(const World& w, uint8_t kind) {

@@ -213,7 +213,9 @@ TEST(FloorFlow, DeepStartIsQuickAndDefined) {
   EXPECT_EQ(state_hash(w), state_hash(create(config_of(3, 1'000'000))));
 
   // A fresh player (deepest 0) descending from there is paid for every floor at once: floors 1..200 give
-  // f + 5 (20100 + 1000), the other 999801 give 205 each; the points stop at the cap.
+  // f + 5 (20100 + 1000), the other 999801 give 205 each; the points stop at the cap. The floor's monsters
+  // would down a fresh player at once, so they are cleared first.
+  std::fill(w.mobs.alive.begin(), w.mobs.alive.end(), uint8_t{0});
   tick(w, 1);
   w.objective_state.done = true;
   wait_at(w, 1, w.exit_tile, kStairsTicks);

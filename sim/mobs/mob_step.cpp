@@ -1,0 +1,434 @@
+#include "sim/mobs/mob_step.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "sim/boons/boon_table.hpp"
+#include "sim/combat/player_damage.hpp"
+#include "sim/core/fixed.hpp"
+#include "sim/floor/floor_gen.hpp"
+#include "sim/world/world.hpp"
+
+namespace zun {
+
+namespace {
+
+constexpr int64_t px2(int64_t px) { return (px * kUnitsPerPixel) * (px * kUnitsPerPixel); }
+
+constexpr int64_t kLureReach2 = px2(64) + 1;      // a lure counts when strictly closer than this
+constexpr int64_t kFlowChase2 = px2(32) + 1;      // from here on the flow field steers
+constexpr int64_t kSeparation2 = 3072 * 3072;     // 12 px
+constexpr uint32_t kMaxNeighbours = 10;
+constexpr int64_t kToadBackOff2 = px2(80);
+constexpr int64_t kToadSlow2 = px2(140);
+constexpr int64_t kSpitRange2 = int64_t{48640} * 48640;   // under 190 px
+constexpr int64_t kChargeRange2 = int64_t{43520} * 43520; // under 170 px
+constexpr int64_t kChargeHit2 = int64_t{3584} * 3584;     // within 14 px
+constexpr int64_t kWakeReach2 = int64_t{12288} * 12288;   // 48 px
+constexpr int32_t kWakeRadiusPx = 48;
+constexpr int32_t kSpitSpeed = 1280;  // per 256 of direction: 5 px a tick
+constexpr uint8_t kSpitLife = 54;
+
+struct Lure {
+  int32_t x = 0;
+  int32_t y = 0;
+  uint8_t zone = 0;
+};
+
+struct Lures {
+  std::array<Lure, kMaxLures> list{};
+  uint8_t count = 0;
+};
+
+Lures lure_list(const World& w) {
+  Lures out;
+  for (size_t z = 0; z < w.zones.size() && out.count < kMaxLures; ++z) {
+    const Zone& s = w.zones[z];
+    if (s.kind == kSkeletonZone && s.health > 0) out.list[out.count++] = {s.x, s.y, static_cast<uint8_t>(z)};
+  }
+  return out;
+}
+
+bool glacier_flag(const World& w) {
+  for (size_t p = 0; p < kPlayers; ++p)
+    if (w.players[p].standing() && (w.boons[p].evolutions & (1u << kEvoGlacier)) != 0) return true;
+  return false;
+}
+
+// The player movement's wall slide: clamp into the map border, then try both axes, then x, then y.
+Vec2 slide_move(const TileGrid& g, int32_t x, int32_t y, int64_t dx, int64_t dy) {
+  check(g.width > 0 && g.height > 0, "slide on an empty map");
+  const int64_t nx = std::clamp<int64_t>(x + dx, 256, static_cast<int64_t>(g.width) * kUnitsPerTile - 256);
+  const int64_t ny = std::clamp<int64_t>(y + dy, 256, static_cast<int64_t>(g.height) * kUnitsPerTile - 256);
+  const int32_t tx = static_cast<int32_t>(nx / kUnitsPerTile), ty = static_cast<int32_t>(ny / kUnitsPerTile);
+  const int32_t ox = x / kUnitsPerTile, oy = y / kUnitsPerTile;
+  if (g.in_bounds(tx, ty) && g.tiles[g.index(tx, ty)] != kTileWall)
+    return {static_cast<int32_t>(nx), static_cast<int32_t>(ny)};
+  if (g.in_bounds(tx, oy) && g.tiles[g.index(tx, oy)] == kTileFloor) return {static_cast<int32_t>(nx), y};
+  if (g.in_bounds(ox, ty) && g.tiles[g.index(ox, ty)] != kTileWall) return {x, static_cast<int32_t>(ny)};
+  return {x, y};
+}
+
+// A glob into the first free slot of the spit table; none free drops it silently.
+void spawn_spit(World& w, int32_t x, int32_t y, Vec2 dir, int32_t damage) {
+  TacticsState& s = w.spits;
+  for (size_t k = 0; k < kSpitSlots; ++k) {
+    if (s.life[k] != 0) continue;
+    s.x[k] = x;
+    s.y[k] = y;
+    s.vx[k] = dir.x * kSpitSpeed / 256;
+    s.vy[k] = dir.y * kSpitSpeed / 256;
+    s.life[k] = kSpitLife;
+    s.damage[k] = damage;
+    push_event(w, GameEvent{w.tick, x, y, dir.x, dir.y, kNoPlayer, 0, FX_SPIT});
+    return;
+  }
+}
+
+constexpr uint8_t dec(uint8_t v) { return v > 0 ? static_cast<uint8_t>(v - 1) : 0; }
+
+// Everything the per-row code shares.
+struct StepCtx {
+  World& w;
+  MobTargets targets;
+  Lures lures;
+  int64_t speed_pct = 100;
+  bool glacier = false;
+};
+
+struct Reach {
+  int64_t r17 = 0, r12 = 0, r11 = 0;  // squared, units
+};
+
+Reach reach_of(uint8_t kind) {
+  const int64_t extra = MOB_KINDS[kind].reach;
+  return {px2(17 + extra), px2(12 + extra), px2(11 + extra)};
+}
+
+void knock_from(const TileGrid& g, int32_t fx, int32_t fy, Vec2& n) {
+  const Vec2 u = normalize256(static_cast<int64_t>(n.x) - fx, static_cast<int64_t>(n.y) - fy);
+  n = slide_move(g, n.x, n.y, 5 * u.x, 5 * u.y);
+}
+
+void melee(StepCtx& c, uint32_t i, const MobTarget& t, int32_t x, int32_t y, bool frozen, Vec2& n) {
+  World& w = c.w;
+  MobTable& m = w.mobs;
+  const Reach r = reach_of(m.kind[i]);
+  const int64_t d = dist2(n.x, n.y, t.x, t.y);
+  if (m.windup[i] > 0) {
+    m.windup[i] -= 1;
+    if (m.windup[i] != 0) return;
+    if (d >= r.r17) {
+      m.cooldown[i] = kCooldownMissed;
+      return;
+    }
+    m.cooldown[i] = kCooldownLanded;
+    const uint8_t p = static_cast<uint8_t>(t.slot);
+    PlayerSlot& target = w.players[p];
+    if (target.untouchable != 0 && !target.downed) {
+      push_event(w, GameEvent{w.tick, x, y, 0, 0, p, 0, FX_WHIFF});
+      m.cooldown[i] = kCooldownMissed;
+    } else if (hurt_player(w, p, mob_contact_damage(w, i))) {
+      thorns_strike(w, p, i);
+      if (target.downed) c.targets = mob_targets(w);
+      knock_from(w.grid, t.x, t.y, n);
+    } else {
+      m.cooldown[i] = kCooldownMissed;
+    }
+  } else if (d < r.r12 && m.cooldown[i] == 0 && !frozen) {
+    m.windup[i] = kMeleeWindup;
+  }
+}
+
+void skeleton_attack(StepCtx& c, uint32_t i, const Lure& l, bool frozen, Vec2& n) {
+  World& w = c.w;
+  MobTable& m = w.mobs;
+  const Reach r = reach_of(m.kind[i]);
+  const int64_t d = dist2(n.x, n.y, l.x, l.y);
+  if (m.windup[i] > 0) {
+    m.windup[i] -= 1;
+    if (m.windup[i] != 0) return;
+    Zone& z = at(w.zones, l.zone);
+    if (d < r.r17 && z.health > 0) {
+      m.cooldown[i] = kCooldownLanded;
+      z.health = sat_i32(static_cast<int64_t>(z.health) - mob_contact_damage(w, i));
+      push_event(w, GameEvent{w.tick, z.x, z.y, z.health <= 0 ? 1 : 0, 0, z.owner, 0, FX_MINION_HIT});
+      knock_from(w.grid, z.x, z.y, n);
+    } else {
+      m.cooldown[i] = kCooldownMissed;
+    }
+  } else if (d < r.r11 && m.cooldown[i] == 0 && !frozen) {
+    m.windup[i] = kMeleeWindup;
+  }
+}
+
+void spit(StepCtx& c, uint32_t i, const MobTarget& t, bool frozen, Vec2 n) {
+  World& w = c.w;
+  MobTable& m = w.mobs;
+  const int64_t d = dist2(n.x, n.y, t.x, t.y);
+  if (m.windup[i] > 0) {
+    m.windup[i] -= 1;
+    if (m.windup[i] != 0) return;
+    m.cooldown[i] = kSpitCooldown;
+    const Vec2 u = normalize256(static_cast<int64_t>(t.x) - n.x, static_cast<int64_t>(t.y) - n.y);
+    spawn_spit(w, n.x, n.y, u, mob_contact_damage(w, i));
+  } else if (m.cooldown[i] == 0 && d < kSpitRange2 && !frozen && w.grid.line_clear(n.x, n.y, t.x, t.y)) {
+    m.windup[i] = kSpitWindup;
+  }
+}
+
+void charge(StepCtx& c, uint32_t i, const MobTarget& t, int32_t x, int32_t y, bool frozen, Vec2 n) {
+  World& w = c.w;
+  MobTable& m = w.mobs;
+  const int64_t d = dist2(n.x, n.y, t.x, t.y);
+  if (m.charge[i] > 0) {
+    m.charge[i] -= 1;
+    const bool stuck = n.x == x && n.y == y;
+    bool downed = false;
+    if (d < kChargeHit2) {
+      const uint8_t p = static_cast<uint8_t>(t.slot);
+      if (hurt_player(w, p, mob_contact_damage(w, i))) {
+        thorns_strike(w, p, i);
+        downed = w.players[p].downed;
+      }
+      m.charge[i] = 0;
+    }
+    if (stuck || m.charge[i] == 0) {
+      m.charge[i] = 0;
+      m.cooldown[i] = kChargeCooldown;
+    }
+    if (downed) c.targets = mob_targets(w);
+  } else if (m.windup[i] > 0) {
+    m.windup[i] -= 1;
+    if (m.windup[i] == 0) m.charge[i] = kChargeTicks;
+  } else if (m.cooldown[i] == 0 && !frozen && d < kChargeRange2 && w.grid.line_clear(n.x, n.y, t.x, t.y)) {
+    m.windup[i] = kChargeWindup;
+    Vec2 u = normalize256(static_cast<int64_t>(t.x) - n.x, static_cast<int64_t>(t.y) - n.y);
+    if (u.x == 0 && u.y == 0) u = {256, 0};
+    m.charge_dx[i] = static_cast<int16_t>(u.x);
+    m.charge_dy[i] = static_cast<int16_t>(u.y);
+  }
+}
+
+// Crowd push from the grid's nine cells around the mob's tile, at most ten neighbours.
+void separate(const MobGrid& g, uint32_t i, int32_t x, int32_t y, int64_t& vx, int64_t& vy) {
+  if (g.columns <= 0 || g.rows <= 0) return;
+  const int32_t tx = x / kUnitsPerTile, ty = y / kUnitsPerTile;
+  const int32_t r0 = std::max(ty - 1, 0), r1 = std::min(ty + 1, g.rows - 1);
+  const int32_t c0 = std::max(tx - 1, 0), c1 = std::min(tx + 1, g.columns - 1);
+  if (c0 > c1) return;
+  uint32_t used = 0;
+  for (int32_t row = r0; row <= r1; ++row) {
+    const size_t base = static_cast<size_t>(row) * static_cast<size_t>(g.columns);
+    const uint32_t s1 = g.cell_start[base + static_cast<size_t>(c1) + 1];
+    for (uint32_t s = g.cell_start[base + static_cast<size_t>(c0)]; s < s1; ++s) {
+      const uint32_t j = g.slot_mob[s];
+      if (j == i) continue;
+      const int64_t ox = static_cast<int64_t>(x) - g.slot_x[s], oy = static_cast<int64_t>(y) - g.slot_y[s];
+      const int64_t q = ox * ox + oy * oy;
+      if (q >= kSeparation2) continue;
+      if (q == 0) {
+        vx += i >= j ? 64 : -64;
+      } else {
+        vx += ox * (kSeparation2 - q) / (3 * kSeparation2);
+        vy += oy * (kSeparation2 - q) / (3 * kSeparation2);
+      }
+      if (++used == kMaxNeighbours) return;
+    }
+  }
+}
+
+void step_row(StepCtx& c, uint32_t i) {
+  World& w = c.w;
+  MobTable& m = w.mobs;
+  const int32_t x = m.x[i], y = m.y[i];
+  const int32_t tx = x / kUnitsPerTile, ty = y / kUnitsPerTile;
+  const bool on_map = w.grid.in_bounds(tx, ty) && w.flow.dist.size() == w.grid.tiles.size();
+  const size_t tile = on_map ? w.grid.index(tx, ty) : 0;
+
+  if (m.awake[i] == 0) {
+    if (!on_map || w.flow.dist[tile] > kWakeFlowDistance) return;
+    m.awake[i] = 1;
+    w.woken_mobs.push_back(i);
+  }
+
+  int best = -1;
+  int64_t best_d = INT64_MAX;
+  for (int k = 0; k < c.targets.count; ++k) {
+    const int64_t d = dist2(x, y, c.targets.list[k].x, c.targets.list[k].y);
+    if (d < best_d) {
+      best_d = d;
+      best = k;
+    }
+  }
+  const uint8_t kind = m.kind[i];
+  int lure = -1;
+  if (kind <= 7) {
+    int64_t lim = std::min(best_d, kLureReach2);
+    for (int k = 0; k < c.lures.count; ++k) {
+      const int64_t d = dist2(x, y, c.lures.list[k].x, c.lures.list[k].y);
+      if (d < lim) {
+        lim = d;
+        lure = k;
+      }
+    }
+  }
+  if (best < 0 && lure < 0) return;
+  const MobTarget target = best >= 0 ? c.targets.list[best] : MobTarget{};
+  const Lure l = lure >= 0 ? c.lures.list[lure] : Lure{};
+
+  Vec2 dir;
+  if (lure >= 0) {
+    dir = normalize256(static_cast<int64_t>(l.x) - x, static_cast<int64_t>(l.y) - y);
+  } else if (best_d >= kFlowChase2 && on_map && w.flow.dir[tile] != kFlowNoDir) {
+    dir = kDirections[w.flow.dir[tile]];
+  } else {
+    dir = normalize256(static_cast<int64_t>(target.x) - x, static_cast<int64_t>(target.y) - y);
+  }
+
+  int32_t s = m.side_step[i];
+  if (kind == 5) s = ((w.tick + 7u * i) / 18u) % 2u == 0 ? 2 : -2;
+  const int64_t dx = dir.x - (s * dir.y) / 2, dy = dir.y + (s * dir.x) / 2;
+
+  int64_t pulse = 100;
+  if (kind == 7 || kind == 11) pulse = (w.tick + 5u * i) % 24u < 10u ? 220 : 10;
+
+  const bool chilled = m.chill[i] > 0;
+  const bool marked_frozen = m.mark_ticks[i] > 0 && (m.marks[i] & kMarkFrozen) != 0;
+  const bool frozen = chilled && (c.glacier || marked_frozen);
+  int64_t v = static_cast<int64_t>(MOB_KINDS[kind].speed) * 256 / (m.windup[i] > 0 ? 120 : 30);
+  v = v * pulse / 100;
+  v = v * ((m.elite[i] & ELITE_FAST) != 0 ? 140 : 100) / 100;
+  v = v * c.speed_pct / (chilled ? 200 : 100);
+  if (marked_frozen && chilled) v = 0;
+  int64_t vx = dx * v / 256, vy = dy * v / 256;
+
+  const uint8_t style = MOB_KINDS[kind].movement;
+  if (kind >= 8) {
+    if (m.windup[i] > 0) {
+      v *= 4;
+      vx *= 4;
+      vy *= 4;
+    }
+    if (style == kMoveSpitter) {
+      if (m.windup[i] > 0) {
+        vx = vy = 0;
+      } else if (best_d < kToadBackOff2) {
+        const Vec2 u = normalize256(static_cast<int64_t>(target.x) - x, static_cast<int64_t>(target.y) - y);
+        vx = -u.x * v / 256;
+        vy = -u.y * v / 256;
+      } else if (best_d < kToadSlow2) {
+        vx /= 4;
+        vy /= 4;
+      }
+    } else if (style == kMoveCharger) {
+      if (m.charge[i] > 0) {
+        vx = 14 * m.charge_dx[i];
+        vy = 14 * m.charge_dy[i];
+      } else if (m.windup[i] > 0 || m.cooldown[i] > 38) {
+        vx = vy = 0;
+      }
+    }
+    // Movement style 3 (the boss) is the boss module's; until it steers, the boss chases like any mob.
+  }
+
+  separate(w.mob_grid, i, x, y, vx, vy);
+  Vec2 n = slide_move(w.grid, x, y, vx, vy);
+  m.cooldown[i] = dec(m.cooldown[i]);
+
+  if (kind == 8) {
+    spit(c, i, target, frozen, n);
+  } else if (kind == 9) {
+    charge(c, i, target, x, y, frozen, n);
+  } else if (kind >= 10) {
+    // The floor boss's moves are run by the boss module.
+  } else if (lure >= 0) {
+    skeleton_attack(c, i, l, frozen, n);
+  } else {
+    melee(c, i, target, x, y, frozen, n);
+  }
+  w.mob_grid.next_x[i] = n.x;
+  w.mob_grid.next_y[i] = n.y;
+}
+
+}  // namespace
+
+MobTargets mob_targets(const World& w) {
+  MobTargets out;
+  for (size_t p = 0; p < kPlayers; ++p) {
+    const PlayerSlot& s = w.players[p];
+    if (!s.present || s.downed || s.hidden != 0) continue;
+    out.list[out.count++] = {p, s.x, s.y};
+  }
+  return out;
+}
+
+void step_mobs(World& w) {
+  MobTable& m = w.mobs;
+  MobGrid& g = w.mob_grid;
+  const size_t n = m.len();
+  if (g.next_x.size() != n || g.next_y.size() != n) {  // only after the table changed size
+    g.next_x.assign(n, 0);
+    g.next_y.assign(n, 0);
+  }
+  StepCtx c{w, mob_targets(w), lure_list(w), w.floor_info.modifier == MOD_FRENZIED ? 125 : 100, glacier_flag(w)};
+  for (uint32_t i = 0; i < n; ++i) {
+    g.next_x[i] = m.x[i];
+    g.next_y[i] = m.y[i];
+    if (m.alive[i] == 0 || (c.targets.count == 0 && c.lures.count == 0)) continue;
+    step_row(c, i);
+  }
+  std::swap(m.x, g.next_x);
+  std::swap(m.y, g.next_y);
+}
+
+void wake_pass(World& w) {
+  std::vector<uint32_t>& list = w.woken_mobs;
+  if (list.empty()) return;
+  MobTable& m = w.mobs;
+  std::vector<uint32_t>& packs = w.mob_grid.wake_packs;
+  packs.clear();
+  for (uint32_t r : list)
+    if (at(m.pack, r) != kPackNone) packs.push_back(static_cast<uint16_t>(m.pack[r]));
+  std::sort(packs.begin(), packs.end());
+  packs.erase(std::unique(packs.begin(), packs.end()), packs.end());
+
+  // Low 16 bits: the pack as unsigned; bit 16: its wake effect was pushed this tick.
+  constexpr uint32_t kDone = 1u << 16;
+  auto find_pack = [&packs](int16_t pack) {
+    const uint32_t v = static_cast<uint16_t>(pack);
+    auto it = std::lower_bound(packs.begin(), packs.end(), v, [](uint32_t e, uint32_t key) { return (e & 0xFFFF) < key; });
+    return it != packs.end() && (*it & 0xFFFF) == v ? it : packs.end();
+  };
+
+  if (!packs.empty()) {
+    for (size_t r = 0; r < m.len(); ++r)
+      if (m.alive[r] != 0 && m.awake[r] == 0 && m.pack[r] != kPackNone && find_pack(m.pack[r]) != packs.end())
+        m.awake[r] = 1;
+  }
+
+  for (uint32_t r : list) {
+    const int32_t x = m.x[r], y = m.y[r];
+    if (m.pack[r] == kPackNone) {
+      bool woke = false;
+      for_each_window_slot(w.mob_grid, x, y, kWakeRadiusPx, [&](uint32_t j) {
+        if (at(m.alive, j) == 0 || m.awake[j] != 0) return;
+        if (dist2(m.x[j], m.y[j], x, y) > kWakeReach2) return;
+        m.awake[j] = 1;
+        woke = true;
+      });
+      if (woke) push_event(w, GameEvent{w.tick, x, y, kWakeRadiusPx, 0, kNoPlayer, 0, FX_WAKE});
+    } else {
+      auto it = find_pack(m.pack[r]);
+      if (it == packs.end() || (*it & kDone) != 0) continue;
+      *it |= kDone;
+      push_event(w, GameEvent{w.tick, x, y, kWakeRadiusPx, 0, kNoPlayer, 0, FX_WAKE});
+    }
+  }
+  list.clear();
+}
+
+void phase_mobs(World& w) { step_mobs(w); }
+void phase_wake(World& w) { wake_pass(w); }
+
+}  // namespace zun
