@@ -9,7 +9,7 @@
 #include "sim/floor/floor_chest.hpp"
 #include "sim/floor/town.hpp"
 #include "sim/stats/balance.hpp"
-#include "floor_print.hpp"
+#include "tools/floor_ascii.hpp"
 #include "spawn_checks.hpp"
 
 namespace zun {
@@ -210,7 +210,7 @@ TEST_P(FloorSweep, EveryFloorKeepsItsInvariants) {
       const FloorSpawns s = plan_floor_spawns(p, testing::kRows);
       testing::check_spawns(p, s, D);
       if (::testing::Test::HasFailure()) {
-        std::cout << testing::floor_ascii(p, &s);
+        std::cout << tools::floor_ascii(p, &s);
         return;
       }
     }
@@ -373,7 +373,7 @@ TEST(FloorGen, DISABLED_PrintFloor) {
   const uint32_t floor = f ? static_cast<uint32_t>(std::strtoul(f, nullptr, 10)) : 1;
   const FloorPlan p = generate_floor(seed, floor);
   const FloorSpawns spawns = plan_floor_spawns(p, 3000);
-  std::cout << testing::floor_ascii(p, &spawns);
+  std::cout << tools::floor_ascii(p, &spawns);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "sim/floor/floor_gen.hpp"
 #include "sim/floor/spawn_plan.hpp"
 
-namespace zun::testing {
+namespace zun::tools {
 
 inline std::string floor_ascii(const FloorPlan& plan, const FloorSpawns* spawns = nullptr) {
   const TileGrid& g = plan.grid;
@@ -42,4 +42,4 @@ inline std::string floor_ascii(const FloorPlan& plan, const FloorSpawns* spawns 
   return out;
 }
 
-}  // namespace zun::testing
+}  // namespace zun::tools
