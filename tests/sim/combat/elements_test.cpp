@@ -199,6 +199,7 @@ TEST_F(Reactions, ExposedAndDoubledRaiseLaterHits) {
   mark_mob(0, MARK_EXPOSED);
   EXPECT_EQ(weapon_hit(kNoElement, 10), 13);
   mark_mob(0, MARK_DOUBLED);
+  build_mob_grid(w);
   // A reaction hit neither uses nor spends the doubling.
   EXPECT_EQ(apply_marks_and_reactions(w, 0, 10, HitSource{0, HitKind::Reaction, 0}), 10);
   EXPECT_EQ(w.mobs.marks[0], MARK_DOUBLED);
@@ -210,6 +211,7 @@ TEST_F(Reactions, ExposedAndDoubledRaiseLaterHits) {
 TEST_F(Reactions, ASkillsOwnGemElementsReactWithoutMarks) {
   w.players[0].bar[1] = kFireBolt;
   w.classes[0].gems[1][kGemFrost] = 1;
+  build_mob_grid(w);
   apply_marks_and_reactions(w, 0, 10, HitSource{0, HitKind::Skill, kFireBolt});
   const GameEvent* e = last_event(w, FX_REACTION);
   ASSERT_NE(e, nullptr);
@@ -226,6 +228,7 @@ TEST_F(Reactions, OnlyTheReactingMarkIsConsumed) {
 
 TEST_F(Reactions, BoonHitsOnlyMark) {
   mark_mob(0, bit(Frost), 2);
+  build_mob_grid(w);
   apply_marks_and_reactions(w, 0, 10, HitSource{0, HitKind::Boon, 1});  // Fireball: Fire
   EXPECT_EQ(count_events(w, FX_REACTION), 0u);
   EXPECT_EQ(w.mobs.marks[0], bit(Frost) | bit(Fire));
