@@ -2,8 +2,4 @@
 
 #include "sim/world/world.hpp"
 
-namespace zun {
-
-void relic_shock_strike(World&, uint8_t, int32_t, int32_t) {}
-
-}  // namespace zun
+namespace zun {}  // namespace zun
