@@ -20,11 +20,6 @@ constexpr uint16_t kSkeletonLife = 360;
 constexpr uint16_t kEchoSkeletonLife = 180;
 constexpr uint32_t kAreaResults = 1024;
 
-// Walk marks of the zone phase.
-constexpr uint8_t kWalkNone = 0;
-constexpr uint8_t kWalkActing = 1;
-constexpr uint8_t kWalkDone = 2;
-
 int64_t radius2(int32_t r_px) { return int64_t{r_px} * 256 * int64_t{r_px} * 256; }
 
 void remove_first(World& w, auto pred) {
@@ -489,49 +484,15 @@ void corpse_explosion(World& w, const Zone& z) {
 
 }  // namespace
 
-// The walk. A strike can change the list under the walk: a kill's Raise reaction adds a skeleton, and
-// with 64 zones that removes the oldest zone, which may be the one acting. So the walk follows marks,
-// not indices: the first unmarked zone in list order is marked as acting and acts on a copy; afterwards
-// the copy is written back into (or the zone removed from) wherever the marked zone now stands. A zone
-// that a limit removed while it acted is gone and nothing is written back. Zones added during the phase
-// are appended unmarked and so act in this phase too, after every older zone. Every zone present at
-// the start acts exactly once unless a limit removes it first; the order is the list order on every peer.
 void step_zones(World& w) {
-  size_t i = 0;
-  while (i < w.zones.size()) {
-    Zone& here = w.zones[i];
-    if (here.walk != kWalkNone) {
-      ++i;
-      continue;
-    }
-    here.walk = kWalkActing;
-    Zone z = here;
-    const uint16_t life_before = z.life;
-    z.age = z.age == UINT16_MAX ? z.age : static_cast<uint16_t>(z.age + 1);
-    z.life = z.life > 0 ? static_cast<uint16_t>(z.life - 1) : 0;
-    Act a{w, z, rune_of(w, z.owner, z.skill), life_before};
-    act(a);
-
-    // Only removals can move the acting zone, and only toward the front.
-    std::optional<size_t> j;
-    for (size_t k = std::min(i + 1, w.zones.size()); k-- > 0;)
-      if (w.zones[k].walk == kWalkActing) {
-        j = k;
-        break;
-      }
-    if (!j) {
-      i = 0;  // a limit removed it: go on from the first unmarked zone
-    } else if (a.remove || z.life == 0) {
-      w.zones.erase(w.zones.begin() + static_cast<std::ptrdiff_t>(*j));
-      corpse_explosion(w, z);  // its kills may add and remove zones too
-      i = 0;
-    } else {
-      z.walk = kWalkDone;
-      w.zones[*j] = z;
-      i = *j + 1;
-    }
-  }
-  for (Zone& z : w.zones) z.walk = kWalkNone;
+  walk_zones(
+      w,
+      [](World& world, Zone& z, uint16_t life_before) {
+        Act a{world, z, rune_of(world, z.owner, z.skill), life_before};
+        act(a);
+        return a.remove;
+      },
+      corpse_explosion);
 }
 
 void phase_zones(World& w) { step_zones(w); }

@@ -71,7 +71,68 @@ int32_t skeleton_health(const World& w, uint8_t p);
 
 // The zone phase: every zone ages and acts once.
 void step_zones(World& w);
+
+// Walk marks of the zone phase.
+inline constexpr uint8_t kWalkNone = 0;
+inline constexpr uint8_t kWalkActing = 1;
+inline constexpr uint8_t kWalkDone = 2;
+
+// The zone phase's walk over `zones`, with the acts given: `act(w, copy, life_before)` works on an aged
+// copy and returns whether the zone goes; `removed(w, zone)` follows every removal the walk makes.
+//
+// A strike can change the list under the walk: a kill's Raise reaction adds a skeleton, and with 64
+// zones that removes the oldest zone, which may be the one acting. So the walk follows marks, not
+// indices: the first unmarked zone in list order is marked as acting and acts on a copy; afterwards the
+// copy is written back into (or the zone removed from) wherever the marked zone now stands. A zone that
+// a limit removed while it acted is gone and nothing is written back. Zones added during the phase are
+// appended unmarked and so act in this phase too, after every older zone. Every zone present at the
+// start acts exactly once unless a limit removes it first, none acts twice, and the order is the list
+// order on every peer.
+// (W is the World; a template parameter only so this header needs no World definition.)
+template <typename W, typename Act, typename Removed>
+void walk_zones(W& w, Act&& act, Removed&& removed);
 // Tick phase 18.
 void phase_zones(World& w);
+
+// ---- template body ----
+
+template <typename ZoneList>
+std::optional<size_t> acting_zone_index(const ZoneList& zones, size_t upto) {
+  // Only removals can move the acting zone, and only toward the front.
+  for (size_t k = upto + 1 < zones.size() ? upto + 1 : zones.size(); k-- > 0;)
+    if (zones[k].walk == kWalkActing) return k;
+  return std::nullopt;
+}
+
+template <typename W, typename Act, typename Removed>
+void walk_zones(W& w, Act&& act, Removed&& removed) {
+  auto& zones = w.zones;
+  size_t i = 0;
+  while (i < zones.size()) {
+    if (zones[i].walk != kWalkNone) {
+      ++i;
+      continue;
+    }
+    zones[i].walk = kWalkActing;
+    Zone z = zones[i];
+    const uint16_t life_before = z.life;
+    if (z.age != UINT16_MAX) z.age = static_cast<uint16_t>(z.age + 1);
+    if (z.life > 0) z.life = static_cast<uint16_t>(z.life - 1);
+    const bool gone = act(w, z, life_before);
+    const std::optional<size_t> j = acting_zone_index(zones, i);
+    if (!j) {
+      i = 0;  // a limit removed it: go on from the first unmarked zone
+    } else if (gone || z.life == 0) {
+      zones.erase(zones.begin() + static_cast<std::ptrdiff_t>(*j));
+      removed(w, z);  // its kills may add and remove zones too
+      i = 0;
+    } else {
+      z.walk = kWalkDone;
+      zones[*j] = z;
+      i = *j + 1;
+    }
+  }
+  for (Zone& z : zones) z.walk = kWalkNone;
+}
 
 }  // namespace zun
