@@ -12,36 +12,6 @@ namespace {
 
 constexpr uint64_t kCraftTag = purpose_tag("craft.roll");
 
-// Top 16 bits of the best of k steps.
-uint16_t best_roll(Rng& s, uint32_t quality_floor) {
-  uint32_t k = std::max<uint32_t>(quality_floor / 10, 1);
-  if (quality_floor % 10 != 0 && s.next_u64() % 10 < quality_floor % 10) ++k;
-  k = std::min<uint32_t>(k, 16);
-  uint16_t best = 0;
-  for (uint32_t i = 0; i < k; ++i) best = std::max(best, static_cast<uint16_t>(s.next_u64() >> 48));
-  return best;
-}
-
-// The affix roll of the item rules, drawn from the craft stream: a weighted row among the slot's rows
-// not yet taken, then the roll.
-std::optional<StoredAffix> roll_craft_affix(Rng& s, uint8_t slot, uint32_t taken, uint32_t quality_floor) {
-  if (slot == kSlotRelic) return std::nullopt;
-  const uint32_t total = affix_weight_total(slot, taken);
-  if (total == 0) return std::nullopt;
-  uint64_t x = s.next_u64() % total;
-  uint8_t chosen = kNoStat;
-  for (const Affix& a : kAffixTable) {
-    if ((a.slots >> slot & 1) == 0 || (taken >> a.stat & 1) != 0) continue;
-    if (x < a.weight) {
-      chosen = a.stat;
-      break;
-    }
-    x -= a.weight;
-  }
-  check(chosen != kNoStat, "affix weight walk");
-  return StoredAffix{chosen, best_roll(s, quality_floor)};
-}
-
 }  // namespace
 
 std::optional<Item> craft_item(const Item& item, uint8_t mode, int32_t luck) {
@@ -66,7 +36,7 @@ std::optional<Item> craft_item(const Item& item, uint8_t mode, int32_t luck) {
   const uint32_t d = q * 100 / static_cast<uint32_t>(100 - std::min(std::max(luck, 0), 50));
 
   if (mode == kCraftAdd) {
-    const auto a = roll_craft_affix(s, v.base().slot, taken, d);
+    const auto a = roll_affix(s, v.base().slot, taken, d);
     if (!a) return std::nullopt;
     out.stored[out.stored_count++] = *a;
   } else if (mode == kCraftReroll) {

@@ -70,12 +70,18 @@ ItemStat affix_line(uint8_t stat, uint16_t roll, uint16_t level, uint8_t rarity)
   return line;
 }
 
-struct AffixRoll {
-  uint8_t stat = 0;
-  uint16_t roll = 0;
-};
+}  // namespace
 
-std::optional<AffixRoll> roll_affix(Rng& s, uint8_t slot, uint32_t taken, uint32_t quality_floor) {
+uint16_t best_roll(Rng& s, uint32_t quality_floor) {
+  uint32_t k = std::max<uint32_t>(quality_floor / 10, 1);
+  if (quality_floor % 10 != 0 && s.next_u64() % 10 < quality_floor % 10) ++k;
+  k = std::min<uint32_t>(k, 16);
+  uint16_t best = 0;
+  for (uint32_t i = 0; i < k; ++i) best = std::max(best, static_cast<uint16_t>(s.next_u64() >> 48));
+  return best;
+}
+
+std::optional<StoredAffix> roll_affix(Rng& s, uint8_t slot, uint32_t taken, uint32_t quality_floor) {
   if (slot == kSlotRelic) return std::nullopt;
   const uint32_t total = affix_weight_total(slot, taken);
   if (total == 0) return std::nullopt;
@@ -90,13 +96,10 @@ std::optional<AffixRoll> roll_affix(Rng& s, uint8_t slot, uint32_t taken, uint32
     x -= a.weight;
   }
   check(chosen != kNoStat, "affix weight walk");
-  uint32_t k = std::max<uint32_t>(quality_floor / 10, 1);
-  if (quality_floor % 10 != 0 && s.next_u64() % 10 < quality_floor % 10) ++k;
-  k = std::min<uint32_t>(k, 16);
-  uint16_t best = 0;
-  for (uint32_t i = 0; i < k; ++i) best = std::max(best, static_cast<uint16_t>(s.next_u64() >> 48));
-  return AffixRoll{chosen, best};
+  return StoredAffix{chosen, best_roll(s, quality_floor)};
 }
+
+namespace {
 
 // Index of the highest-quality line among `first`, first + 2, first + 4; ties keep the earlier line.
 uint8_t best_stat(const ItemView& v, uint8_t first) {
@@ -169,8 +172,8 @@ ItemView Item::expand() const {
     for (uint64_t i = 0; i < n; ++i) {
       const auto r = roll_affix(s, b.slot, taken, q);
       if (!r) break;
-      v.affixes[v.affix_count++] = affix_line(r->stat, r->roll, level, rarity);
-      taken |= 1u << r->stat;
+      v.affixes[v.affix_count++] = affix_line(r->affix, r->roll, level, rarity);
+      taken |= 1u << r->affix;
     }
   }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/core/bytes.hpp"
+#include "sim/core/rng.hpp"
 #include "sim/items/item_tables.hpp"
 
 namespace zun {
@@ -128,5 +129,12 @@ std::optional<Item> next_item_entry(ItemEntryList& list);
 std::vector<Item> collect_item_entries(ByteReader& r, uint64_t n, bool& short_read);
 // The same, as the whole list or nothing.
 std::optional<std::vector<Item>> collect_item_entries(ByteReader& r, uint64_t n);
+
+// One affix roll of the item rules from a local stream: a weighted row among the slot's rows not yet
+// taken (a bit per stat in `taken`), then the best of k rolls for the quality floor. Nothing for a relic or
+// when no row is left. Crafting shares it.
+std::optional<StoredAffix> roll_affix(Rng& s, uint8_t slot, uint32_t taken, uint32_t quality_floor);
+// Top 16 bits of the best of k stream steps, k from the quality floor (1..16).
+uint16_t best_roll(Rng& s, uint32_t quality_floor);
 
 }  // namespace zun

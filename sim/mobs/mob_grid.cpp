@@ -6,6 +6,7 @@
 #include "sim/core/fixed.hpp"
 #include "sim/flow/world_flow.hpp"
 #include "sim/mobs/mob_table.hpp"
+#include "sim/player/seams.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun {
@@ -195,6 +196,11 @@ uint32_t hit_area(World& w, int32_t x, int32_t y, int32_t r, int32_t damage, Hit
   }
   w.mob_grid.area_stack.resize(base);
   return static_cast<uint32_t>(count);
+}
+
+void relic_shock_strike(World& w, uint8_t p, int32_t radius_px, int32_t damage) {
+  const PlayerSlot& s = at(w.players, p);
+  hit_area(w, s.x, s.y, radius_px, damage, HitSource{p, HitKind::Weapon, 0});
 }
 
 void chill_area(World& w, int32_t x, int32_t y, int32_t r, uint8_t t) {

@@ -7,6 +7,7 @@
 #include "sim/combat/player_damage.hpp"
 #include "sim/core/fixed.hpp"
 #include "sim/floor/floor_gen.hpp"
+#include "sim/player/movement.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun {
@@ -53,20 +54,6 @@ bool glacier_flag(const World& w) {
   for (size_t p = 0; p < kPlayers; ++p)
     if (w.players[p].standing() && (w.boons[p].evolutions & (1u << kEvoGlacier)) != 0) return true;
   return false;
-}
-
-// The player movement's wall slide: clamp into the map border, then try both axes, then x, then y.
-Vec2 slide_move(const TileGrid& g, int32_t x, int32_t y, int64_t dx, int64_t dy) {
-  check(g.width > 0 && g.height > 0, "slide on an empty map");
-  const int64_t nx = std::clamp<int64_t>(x + dx, 256, static_cast<int64_t>(g.width) * kUnitsPerTile - 256);
-  const int64_t ny = std::clamp<int64_t>(y + dy, 256, static_cast<int64_t>(g.height) * kUnitsPerTile - 256);
-  const int32_t tx = static_cast<int32_t>(nx / kUnitsPerTile), ty = static_cast<int32_t>(ny / kUnitsPerTile);
-  const int32_t ox = x / kUnitsPerTile, oy = y / kUnitsPerTile;
-  if (g.in_bounds(tx, ty) && g.tiles[g.index(tx, ty)] != kTileWall)
-    return {static_cast<int32_t>(nx), static_cast<int32_t>(ny)};
-  if (g.in_bounds(tx, oy) && g.tiles[g.index(tx, oy)] == kTileFloor) return {static_cast<int32_t>(nx), y};
-  if (g.in_bounds(ox, ty) && g.tiles[g.index(ox, ty)] != kTileWall) return {x, static_cast<int32_t>(ny)};
-  return {x, y};
 }
 
 // A glob into the first free slot of the spit table; none free drops it silently.
@@ -333,7 +320,7 @@ void step_row(StepCtx& c, uint32_t i) {
   }
 
   separate(w.mob_grid, i, x, y, vx, vy);
-  Vec2 n = slide_move(w.grid, x, y, vx, vy);
+  Vec2 n = slide_move(w.grid, x, y, sat_i32(vx), sat_i32(vy));
   m.cooldown[i] = dec(m.cooldown[i]);
 
   if (kind == 8) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "sim/class/class_tables.hpp"
+#include "sim/combat/hit.hpp"
 #include "sim/core/check.hpp"
+#include "sim/mobs/mob_grid.hpp"
 #include "sim/player/seams.hpp"
 #include "sim/stats/balance.hpp"
 #include "sim/world/seams.hpp"
@@ -14,6 +16,7 @@ namespace {
 
 constexpr uint8_t kSkillIdLimit = 50;  // bar and link entries above this are empty
 constexpr uint16_t kSkillButton1 = BTN_SKILL_1;
+constexpr int32_t kRelicShockPx = 56;
 
 struct Bounds {
   int32_t lo_x, hi_x, lo_y, hi_y;
@@ -258,8 +261,9 @@ void phase_step_players(World& w, const TickInput& input) {
   for (uint8_t p = 0; p < kPlayers; ++p) {
     const PlayerSlot& s = w.players[p];
     if (w.gear[p].relic_kind != RELIC_STORMGLASS || !s.standing() || s.dodge_ticks != kDodgeTicks - 1) continue;
-    push_event(w, GameEvent{w.tick, s.x, s.y, 56, 0, p, 0, FX_RELIC_SHOCK});
-    relic_shock_strike(w, p, 56, std::max(1, player_stats(w, p).weapon_damage));
+    push_event(w, GameEvent{w.tick, s.x, s.y, kRelicShockPx, 0, p, 0, FX_RELIC_SHOCK});
+    hit_area(w, s.x, s.y, kRelicShockPx, std::max(1, player_stats(w, p).weapon_damage),
+             HitSource{p, HitKind::Weapon, 0});
   }
 }
 

@@ -12,6 +12,4 @@ AttackIntent update_attack(PlayerSlot& s, const PlayerInput& input, const Derive
   return AttackIntent{};
 }
 
-void relic_shock_strike(World&, uint8_t, int32_t, int32_t) {}
-
 }  // namespace zun

@@ -17,8 +17,4 @@ struct PlayerSlot;
 // takes a non-zero input aim into the slot and never attacks.
 AttackIntent update_attack(PlayerSlot& s, const PlayerInput& input, const DerivedStats& stats);
 
-// SEAM (area hits): strikes every mob within radius_px of player p for `damage` as a weapon hit of p.
-// Does nothing until the area queries land.
-void relic_shock_strike(World& w, uint8_t p, int32_t radius_px, int32_t damage);
-
 }  // namespace zun

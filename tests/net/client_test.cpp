@@ -217,7 +217,7 @@ TEST(Client, SnapshotPiecesAndMissingPieces) {
   FakeHost h;
   const Instant t0 = Clock::now();
   NetClient c = syncing_client(h, t0);
-  const std::vector<uint8_t> snap(2500, 1);
+  const std::vector<uint8_t> snap(3000, 1);  // room for the over-long piece
   auto piece = [&](uint32_t offset, size_t len) {
     h.send(write_snapshot_piece(500, 42, 2500, offset, std::span(snap.data() + offset, len)));
   };

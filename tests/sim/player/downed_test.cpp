@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/player/downed.hpp"
+#include "sim/mobs/world_population.hpp"
 #include "sim/player/movement.hpp"
 #include "tests/sim/player/player_world.hpp"
 
@@ -245,6 +246,35 @@ TEST(PlayerPhase, DodgeEventAtThePositionBeforeTheMove) {
   EXPECT_EQ(e.player, 0);
   EXPECT_EQ(e.tick, g.w.tick);
   EXPECT_EQ(g.slot(0).x, x0 - 13 * 256);
+}
+
+TEST(PlayerPhase, StormglassShocksTheMobsAroundADodge) {
+  Game g(1);
+  g.w.gear[0].relic_kind = RELIC_STORMGLASS;
+  const int32_t x = g.slot(0).x, y = g.slot(0).y;
+  spawn_mob(g.w, 0, x + 13 * 256 + 40 * 256, y, 0, 0);  // 40 px past where the dodge's first tick ends
+  spawn_mob(g.w, 1, x + 13 * 256 + 70 * 256, y, 0, 0);  // out of reach
+  g.tick();  // the mob grid takes the new rows
+  const int32_t hp0 = g.w.mobs.hp[0], hp1 = g.w.mobs.hp[1];
+  g.in.players[0].move_x = 127;
+  g.in.players[0].buttons = BTN_DODGE;
+  g.tick();
+  bool shocked = false;
+  for (size_t i = 0; i < g.w.events.size(); ++i) {
+    const GameEvent& e = g.w.events[i];
+    if (e.kind != FX_RELIC_SHOCK) continue;
+    shocked = true;
+    EXPECT_EQ(e.a, 56);
+    EXPECT_EQ(e.x, x + 13 * 256);
+    EXPECT_EQ(e.player, 0);
+  }
+  EXPECT_TRUE(shocked);
+  EXPECT_LT(g.w.mobs.hp[0], hp0);
+  EXPECT_EQ(g.w.mobs.hp[1], hp1);
+  // Only the dodge's first tick shocks.
+  const size_t n = g.w.events.size();
+  g.ticks(5);
+  for (size_t i = n; i < g.w.events.size(); ++i) EXPECT_NE(g.w.events[i].kind, FX_RELIC_SHOCK);
 }
 
 }  // namespace
