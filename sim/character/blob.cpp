@@ -1,6 +1,6 @@
 #include "sim/character/blob.hpp"
 
-#include "sim/character/record_codecs.hpp"
+#include "sim/codec/sections.hpp"
 #include "sim/core/bytes.hpp"
 #include "sim/core/check.hpp"
 #include "sim/world/world.hpp"
@@ -23,7 +23,7 @@ void write_section(std::vector<uint8_t>& out, uint8_t tag, std::span<const uint8
 void write_heir_perks_section(std::vector<uint8_t>& out, const HeirPerks& h) {
   std::vector<uint8_t> payload;
   ByteWriter w(payload);
-  blob_records::encode_heir(w, h);
+  codec::encode_heir(w, h);
   write_section(out, TAG_HEIR, payload);
 }
 
@@ -81,11 +81,11 @@ std::vector<uint8_t> character_blob(const World& w, uint8_t p) {
     Equipment pinned{};
     for (size_t g = 0; g < kEquipSlots; ++g)
       if (loot.equipment[g]) pinned[g] = loot.equipment[g]->pinned();
-    blob_records::encode_equipment(pw, pinned);
+    codec::encode_equipment(pw, pinned);
   });
-  section(TAG_CLASS_BUILD, [&](ByteWriter& pw) { blob_records::encode_class_build(pw, at(w.classes, p)); });
+  section(TAG_CLASS_BUILD, [&](ByteWriter& pw) { codec::encode_class_build(pw, at(w.classes, p)); });
   section(TAG_GLYPHS, [&](ByteWriter& pw) { at(w.glyph_boards, p).encode(pw.buf); });
-  section(TAG_PET, [&](ByteWriter& pw) { blob_records::encode_pet(pw, at(w.pets, p)); });
+  section(TAG_PET, [&](ByteWriter& pw) { codec::encode_pet(pw, at(w.pets, p)); });
   if (at(w.relic_boss_floor, p) != 0)
     section(TAG_BOSS_DEPTH, [&](ByteWriter& pw) { pw.u32(at(w.relic_boss_floor, p)); });
   if (!at(w.heirs, p).is_zero()) write_heir_perks_section(out, at(w.heirs, p));

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "sim/character/blob.hpp"
-#include "sim/character/record_codecs.hpp"
+#include "sim/codec/sections.hpp"
 #include "sim/character/saved.hpp"
 #include "sim/core/bytes.hpp"
 #include "sim/fame/fame.hpp"
@@ -90,7 +90,7 @@ Rebirth rebirth_character(std::span<const uint8_t> blob, uint8_t location, uint3
         pw.u8(0);
         pw.u8(to_stash ? 1 : 0);
         if (to_stash) heirloom.encode(pw);
-        blob_records::encode_equipment(pw, worn);
+        codec::encode_equipment(pw, worn);
         write_section(out, TAG_ITEMS, payload);
         break;
       case TAG_CLASS_BUILD:

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "sim/character/blob.hpp"
-#include "sim/character/record_codecs.hpp"
+#include "sim/codec/sections.hpp"
 #include "sim/core/bytes.hpp"
 #include "sim/fame/fame.hpp"
 #include "sim/gear/gear.hpp"
@@ -29,7 +29,7 @@ bool read_items_section(ByteReader& r, SavedCharacter& c) {
   Bag bag;
   Stash stash;
   if (!read_items(r, bag) || !read_items(r, stash)) return false;
-  auto eq = blob_records::decode_equipment(r);
+  auto eq = codec::decode_equipment(r);
   if (!eq) return false;
   c.bag = bag;
   c.stash = stash;
@@ -82,7 +82,7 @@ std::optional<SavedCharacter> SavedCharacter::decode(std::span<const uint8_t> bl
         if (!read_items_section(r, c)) c.lost |= kLostItems;
         break;
       case TAG_CLASS_BUILD:
-        if (auto b = blob_records::decode_class_build(r))
+        if (auto b = codec::decode_class_build(r))
           c.class_build = *b;
         else
           c.lost |= kLostClassBuild;
@@ -94,7 +94,7 @@ std::optional<SavedCharacter> SavedCharacter::decode(std::span<const uint8_t> bl
           c.lost |= kLostGlyphs;
         break;
       case TAG_PET:
-        if (auto p = blob_records::decode_pet(r))
+        if (auto p = codec::decode_pet(r))
           c.pet = *p;
         else
           c.lost |= kLostPet;
@@ -103,7 +103,7 @@ std::optional<SavedCharacter> SavedCharacter::decode(std::span<const uint8_t> bl
         if (!read_fame_quests(r, c)) c.lost |= kLostFameQuests;
         break;
       case TAG_HEIR:
-        if (auto h = blob_records::decode_heir(r))
+        if (auto h = codec::decode_heir(r))
           c.heir = *h;
         else
           c.lost |= kLostHeir;
