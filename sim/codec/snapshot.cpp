@@ -1,5 +1,7 @@
 #include "sim/codec/snapshot.hpp"
 
+#include "sim/secrets/secrets.hpp"
+
 #include "sim/codec/digest.hpp"
 #include "sim/codec/sections.hpp"
 #include "sim/core/bytes.hpp"
@@ -323,7 +325,7 @@ std::optional<World> load_snapshot(const SimConfig& config, std::span<const uint
   w.floor_start_kills = objective->kills_at_start;  // both are the kill count at the floor's entry
   w.secret_stages = *secrets;
   w.mapgen_count = *mapgen;
-  portal_seam::reopen_secrets(w);
+  reopen_secrets(w);
   w.held = std::move(held);
   install_party(w, *party);
 

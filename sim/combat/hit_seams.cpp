@@ -1,5 +1,7 @@
 #include "sim/combat/hit_seams.hpp"
 
+#include "sim/combat/elements.hpp"
+
 #include "sim/world/world.hpp"
 
 namespace zun {
@@ -12,7 +14,8 @@ ReactionHook g_reaction_hook = nullptr;
 void set_reaction_hook(ReactionHook hook) { g_reaction_hook = hook; }
 
 int32_t hit_marks_and_reactions(World& w, size_t m, int32_t a, HitSource source) {
-  return g_reaction_hook != nullptr ? g_reaction_hook(w, m, a, source) : a;
+  if (g_reaction_hook != nullptr) return g_reaction_hook(w, m, a, source);
+  return apply_marks_and_reactions(w, static_cast<uint32_t>(m), a, source);
 }
 
 std::optional<size_t> seam_nearest_mob(const World& w, int32_t x, int32_t y, uint32_t r) {

@@ -12,9 +12,9 @@ namespace zun {
 
 struct World;
 
-// SEAM (elements): the marks and reactions of a hit on living mob m with running damage a (exposed and
-// doubled bonuses, marking, the reaction and its recursive hits). Returns the running damage after them.
-// Until the elements module lands it only runs the test hook, if one is set.
+// The marks and reactions of a hit on living mob m with running damage a (exposed and doubled bonuses,
+// marking, the reaction and its recursive hits), from the elements module; a test hook, when set, runs
+// instead. Returns the running damage after them.
 int32_t hit_marks_and_reactions(World& w, size_t m, int32_t a, HitSource source);
 
 // Test hook of the reaction seam; nullptr (the default) leaves the damage as it is.

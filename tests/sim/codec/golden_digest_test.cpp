@@ -51,9 +51,9 @@ TEST(GoldenSnapshot, ScriptedWorldDigests) {
   };
   const Case cases[] = {
       {"fresh town", scripted_digest(3, 0, 0, 0), 0xa83e655640a068e9ull},
-      {"town, two players, 90 ticks", scripted_digest(11, 0, 0b11, 90), 0x5d47b1b2ce03f521ull},
-      {"floor 3, three players, 150 ticks", scripted_digest(7, 3, 0b10101, 150), 0x2eb34a6b824c8212ull},
-      {"open field, one player, 120 ticks", scripted_digest(3, 0, 0b1, 120, 1), 0x39071d97465c5f3cull},
+      {"town, two players, 90 ticks", scripted_digest(11, 0, 0b11, 90), 0x7fa96bad8337ca6aull},
+      {"floor 3, three players, 150 ticks", scripted_digest(7, 3, 0b10101, 150), 0xd678497004851497ull},
+      {"open field, one player, 120 ticks", scripted_digest(3, 0, 0b1, 120, 1), 0x1e451b9a864b4e09ull},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name << ": 0x" << std::hex << c.got;
 }
