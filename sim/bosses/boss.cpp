@@ -5,6 +5,7 @@
 
 #include "sim/combat/hit.hpp"
 #include "sim/combat/player_damage.hpp"
+#include "sim/combat/projectiles.hpp"
 #include "sim/core/rng.hpp"
 #include "sim/floor/floor_gen.hpp"
 #include "sim/stats/balance.hpp"
@@ -18,8 +19,6 @@ constexpr int32_t px(int32_t p) { return p * kUnitsPerPixel; }
 constexpr int32_t kMargin = 1536;  // 6 px of slack on every hazard shape
 constexpr int64_t kCloseRange2 = int64_t{16384} * 16384;  // 64 px
 constexpr uint16_t kCloseCooldown = 150;
-constexpr int32_t kSpitSpeed = 1280;  // per 256 of direction: 5 px a tick
-constexpr uint8_t kSpitLife = 54;
 
 constexpr std::array<uint16_t, 14> kDuration = {0, 40, 34, 30, 30, 40, 34, 36, 40, 30, 36, 34, 36, 30};
 
@@ -66,22 +65,6 @@ int32_t hazard_damage(int32_t base, int32_t pct) {
 
 void push(World& w, int32_t x, int32_t y, int32_t a, int32_t b, uint8_t player, uint8_t kind) {
   push_event(w, GameEvent{w.tick, x, y, a, b, player, 0, kind});
-}
-
-// A glob into the lowest free slot of the spit table; none free drops it without an event.
-void boss_spit(World& w, int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t damage) {
-  TacticsState& s = w.spits;
-  for (size_t k = 0; k < kSpitSlots; ++k) {
-    if (s.life[k] != 0) continue;
-    s.x[k] = x;
-    s.y[k] = y;
-    s.vx[k] = dx * kSpitSpeed / 256;
-    s.vy[k] = dy * kSpitSpeed / 256;
-    s.life[k] = kSpitLife;
-    s.damage[k] = damage;
-    push(w, x, y, dx, dy, kNoPlayer, FX_SPIT);
-    return;
-  }
 }
 
 int32_t spit_damage(const World& w, uint8_t kind) {
@@ -260,7 +243,7 @@ void fire_fan(World& w, uint8_t kind, int32_t bx, int32_t by) {
     const auto [sn, cs] = sin_cos_deg(deg);
     const int32_t dx = (b.dir_x * cs - b.dir_y * sn) / 256;
     const int32_t dy = (b.dir_x * sn + b.dir_y * cs) / 256;
-    boss_spit(w, bx, by, dx, dy, dmg);
+    spawn_spit(w, bx, by, dx, dy, dmg);
   }
 }
 
@@ -268,7 +251,7 @@ void fire_ring(World& w, uint8_t kind, int32_t bx, int32_t by, int32_t offset) {
   const int32_t dmg = spit_damage(w, kind);
   for (int32_t k = 0; k < 14; ++k) {
     const auto [sn, cs] = sin_cos_deg(offset + k * 360 / 14);
-    boss_spit(w, bx, by, cs, sn, dmg);
+    spawn_spit(w, bx, by, cs, sn, dmg);
   }
 }
 
