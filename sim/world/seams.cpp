@@ -10,11 +10,8 @@
 
 namespace zun {
 
-void phase_echo_replay(World&, uint8_t) {}
-void phase_casts(World&) {}
 void phase_bees_and_fairy(World&) {}
 void phase_boon_casts(World&) {}
-void phase_zones(World&) {}
 void phase_band_bursts(World&) {}
 void phase_loot_pickup(World& w) { step_loot_pickup(w); }
 void phase_respawn(World& w) { respawn_pass(w); }
