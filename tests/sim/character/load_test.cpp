@@ -41,7 +41,7 @@ TEST(CharacterJoin, TakesTheCharacterOverAtFullHealth) {
   EXPECT_EQ(w.classes[0].ranks, src.classes[0].ranks);
   EXPECT_EQ(w.glyph_boards[0].placed, src.glyph_boards[0].placed);
   EXPECT_EQ(w.glyph_boards[0].selected, kNoGlyph);
-  EXPECT_EQ(w.pets[0].x, s.x);
+  EXPECT_EQ(w.pets[0].prev_x, s.x);  // placed on the player, then the pet phase of the tick moves it
   EXPECT_EQ(w.pets[0].stage, 2);
   EXPECT_GT(s.max_hp, 0);
   EXPECT_EQ(s.hp, s.max_hp);
