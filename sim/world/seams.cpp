@@ -16,11 +16,8 @@ void phase_casts(World&) {}
 void phase_bolts(World&) {}
 void phase_spits(World&) {}
 void phase_boss(World&) {}
-void phase_bees_and_fairy(World&) {}
-void phase_boon_casts(World&) {}
 void phase_zones(World&) {}
 void phase_countdowns(World&) {}
-void phase_band_bursts(World&) {}
 void phase_loot_pickup(World& w) { step_loot_pickup(w); }
 void phase_pets(World&) {}
 void phase_respawn(World& w) { respawn_pass(w); }
