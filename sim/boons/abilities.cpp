@@ -4,6 +4,7 @@
 #include <span>
 
 #include "sim/combat/hit.hpp"
+#include "sim/combat/projectiles.hpp"
 #include "sim/core/check.hpp"
 #include "sim/core/fixed.hpp"
 #include "sim/core/rng.hpp"
@@ -245,8 +246,12 @@ int64_t cast_boon(World& w, uint8_t p, uint8_t id, int64_t level) {
   const int32_t x = s.x, y = s.y;
   switch (id) {
     case kBoonFireball: {
-      // The fireball's bolt lands with the projectile module.
-      return kNoCast;
+      const int64_t m = nearest_visible(w, x, y, 260);
+      if (m < 0) return kNoCast;
+      const size_t row = static_cast<size_t>(m);
+      const Vec2 d = normalize256(int64_t{w.mobs.x[row]} - x, int64_t{w.mobs.y[row]} - y);
+      spawn_bolt(w, p, x, y, d.x, d.y, BOLT_FIREBALL, true, kBoonFireball);
+      return 250 / (level + 5);
     }
     case kBoonChainLightning: return cast_chain_lightning(w, p, level, lp);
     case kBoonStaticField: {

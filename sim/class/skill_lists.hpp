@@ -2,6 +2,7 @@
 // Short lists of skill ids built from the class tables, each keeping the order of its input.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -17,6 +18,22 @@ std::vector<uint8_t> class_valid_skill_ids(std::span<const uint8_t> leading, std
 std::vector<uint8_t> class_other_skill_ids(std::span<const uint8_t> schools);
 // The keystones (ids 42 and above), school by school.
 std::vector<uint8_t> class_high_skill_ids(std::span<const uint8_t> schools);
+// The three class lists as lazy sequences yielding one id at a time in the same order, for callers that
+// need only the first few.
+enum class ClassSkillKind : uint8_t { Valid, Other, High };
+struct ClassSkillSeq {
+  ClassSkillKind kind = ClassSkillKind::Valid;
+  std::span<const uint8_t> leading;  // only read for Valid
+  std::span<const uint8_t> schools;
+  size_t lead_pos = 0;
+  size_t school_pos = 0;
+  size_t skill_pos = 0;
+  std::optional<uint8_t> next();
+};
+ClassSkillSeq class_valid_skill_seq(std::span<const uint8_t> leading, std::span<const uint8_t> schools);
+ClassSkillSeq class_other_skill_seq(std::span<const uint8_t> schools);
+ClassSkillSeq class_high_skill_seq(std::span<const uint8_t> schools);
+
 // The ids that are both active and first-tier.
 std::vector<uint8_t> skill_ids_in_both_masks(std::span<const uint8_t> ids);
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "sim/combat/meter.hpp"
+#include "sim/core/tags.hpp"
 
 namespace zun {
 
@@ -23,6 +24,12 @@ inline constexpr uint8_t kRowWeapon = 0;
 inline constexpr uint8_t kRowBoon = 1;
 inline constexpr uint8_t kRowSkill = 20;
 inline constexpr uint8_t kRowReaction = 71;
+
+// Tags of the hit's keyed draws, one per purpose.
+inline constexpr uint64_t kHitTagLethality = purpose_tag("hit.lethality");
+inline constexpr uint64_t kHitTagRounding = purpose_tag("hit.class_rounding");
+inline constexpr uint64_t kHitTagGear = purpose_tag("hit.gear");
+inline constexpr uint64_t kHitTagChalice = purpose_tag("hit.blood_chalice");
 
 // The Multishot boon's extra arrows and swings take the weapon path.
 constexpr bool on_weapon_path(HitSource s) {

@@ -83,7 +83,12 @@ struct GlyphBoard {
   uint8_t selected = kNoGlyph;
   uint8_t rotation = 0;
 
-  static GlyphBoard make() { return {}; }
+  // The bag's room is reserved up front, so a glyph found mid-fight never allocates.
+  static GlyphBoard make() {
+    GlyphBoard b;
+    b.bag.reserve(kGlyphBagCap);
+    return b;
+  }
   // 2..5 from the deepest floor reached.
   static constexpr uint8_t level_cap(uint32_t deepest) {
     return static_cast<uint8_t>(2 + (deepest / 4 < 3 ? deepest / 4 : 3));

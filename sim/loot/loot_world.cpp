@@ -148,9 +148,20 @@ void step_loot_pickup(World& w) {
 
 void collect_floor_loot(World& w) {
   for (std::size_t i = 0; i < kGroundSlots; ++i) {
-    const uint8_t o = w.loot.ground.slots[i].owner;
-    // Checked per item, so the bag never passes its limit however many items lie there.
-    if (o < kPlayers && w.players[o].present && !w.players[o].out && !w.loot.of(o).bag.full()) take_loot(w, i);
+    GroundSlot& g = w.loot.ground.slots[i];
+    const uint8_t o = g.owner;
+    if (o >= kPlayers || !w.players[o].present || w.players[o].out) continue;
+    // Checked per item, so the bag never passes its limit however many items lie there. What the bag
+    // cannot take is not lost: it goes to the stash, else it is sold, as the run's-end rule does.
+    PlayerLoot& pl = w.loot.of(o);
+    if (!pl.bag.full()) {
+      take_loot(w, i);
+    } else {
+      if (!pl.stash.full()) pl.stash.push_back(g.item);
+      else w.players[o].gold = sat_add_u32(w.players[o].gold, g.item.sell_value());
+      w.loot.bump();
+      g = GroundSlot{};
+    }
   }
   w.loot.ground.clear();
   w.loot.stock_counter += 1;

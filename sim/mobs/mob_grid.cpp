@@ -24,6 +24,7 @@ int64_t radius_units2(int64_t r_px) {
 
 // Candidates gathered for hit_area are sorted by row; short lists by insertion.
 void sort_rows(uint32_t* first, uint32_t* last) {
+  if (last - first < 2) return;  // also keeps pointer arithmetic off an empty (null) range
   if (last - first <= 20) {
     for (uint32_t* i = first + 1; i < last; ++i) {
       const uint32_t v = *i;

@@ -1,5 +1,7 @@
 #include "sim/objective/place_objective.hpp"
 
+#include "sim/floor/spawn_plan.hpp"
+
 #include <algorithm>
 
 #include "sim/core/check.hpp"
@@ -47,12 +49,6 @@ int32_t first_spawn_of(const std::vector<MobSpawn>& spawns, uint32_t pack) {
   for (size_t i = 0; i < spawns.size(); ++i)
     if (spawns[i].pack >= 0 && static_cast<uint32_t>(spawns[i].pack) == pack) return static_cast<int32_t>(i);
   return -1;
-}
-
-uint8_t elite_bits(uint64_t a, uint64_t b, uint64_t c) {
-  uint8_t bits = static_cast<uint8_t>(1 | (2 << pick(a, 3)));
-  if ((b >> 63) == 0) bits = static_cast<uint8_t>(bits | (2 << pick(c, 3)));
-  return bits;
 }
 
 }  // namespace
@@ -162,7 +158,7 @@ ObjectivePlan place_objective(const FloorPlan& plan, std::span<const FloorPack> 
         m.kind = f <= 4 ? 1 : 3;
         m.hp = scaled_hp(at(MOB_KINDS, m.kind).hp, scale, 600);
         const uint64_t k = guard ? 3 : 4;
-        m.elite = elite_bits(draw(h, k), draw(h, k + 1), draw(h, k + 2));
+        m.elite = elite_bits_from_draws(draw(h, k), draw(h, k + 1), draw(h, k + 2));
       }
       return out;
     }

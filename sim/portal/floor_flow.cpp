@@ -13,7 +13,9 @@
 #include "sim/mobs/world_population.hpp"
 #include "sim/objective/place_objective.hpp"
 #include "sim/loot/loot.hpp"
+#include "sim/events/chest.hpp"
 #include "sim/portal/portal_seams.hpp"
+#include "sim/secrets/secrets.hpp"
 #include "sim/quest/quest_board.hpp"
 
 namespace zun {
@@ -185,7 +187,7 @@ std::vector<MobSpawn> rebuild_map(World& w) {
   w.spawn_tile = m.spawn;
   w.exit_tile = m.exit;
   w.portal_tile = m.portal;
-  portal_seam::reopen_secrets(w);
+  reopen_secrets(w);
   w.flow = FlowField::make(w.grid);
   const uint64_t cells = static_cast<uint64_t>(w.grid.width) * static_cast<uint64_t>(w.grid.height);
   w.mob_grid = MobGrid::sized(cells, w.mobs.len());
@@ -358,7 +360,7 @@ std::array<uint32_t, 3> portal_floor_choices(const World& w) {
 void phase_floor_flow(World& w) {
   step_stairs(w);
   step_portal(w);
-  portal_seam::step_chest(w);
+  step_chest(w);
   step_hold(w);
 }
 

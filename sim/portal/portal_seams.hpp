@@ -15,9 +15,5 @@ namespace zun::portal_seam {
 
 // Minions regrouped at their owners after a floor change (zones).
 void regroup_minions(World& w);
-// Secret stages of a freshly rebuilt map applied to its tiles (secrets).
-void reopen_secrets(World& w);
-// The cursed chest's tick (floor events).
-void step_chest(World& w);
 
 }  // namespace zun::portal_seam

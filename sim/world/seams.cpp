@@ -10,14 +10,10 @@
 
 namespace zun {
 
-void phase_weapons(World&) {}
 void phase_echo_replay(World&, uint8_t) {}
 void phase_casts(World&) {}
-void phase_bolts(World&) {}
-void phase_spits(World&) {}
 void phase_boss(World&) {}
 void phase_zones(World&) {}
-void phase_countdowns(World&) {}
 void phase_loot_pickup(World& w) { step_loot_pickup(w); }
 void phase_pets(World&) {}
 void phase_respawn(World& w) { respawn_pass(w); }

@@ -369,6 +369,26 @@ TEST_F(BoonAbilities, ChainLightningHopsAndTempestForks) {
   }
 }
 
+TEST_F(BoonAbilities, FireballFliesAtTheNearestVisibleMob) {
+  boons().levels[kBoonFireball] = 5;
+  casts_tick();
+  EXPECT_EQ(boons().cooldowns[kBoonFireball], 0);
+  EXPECT_EQ(w.bolts.life[0], 0);
+  put_mob(w, 0, 0, cx, cy - px(259));
+  put_mob(w, 1, 0, cx + px(100), cy);
+  testing::wall(w, 26, 20);  // hides mob 1
+  casts_tick();
+  EXPECT_EQ(boons().cooldowns[kBoonFireball], 250 / 10);
+  ASSERT_GT(w.bolts.life[0], 0);
+  EXPECT_EQ(w.bolts.kind[0], BOLT_FIREBALL);
+  EXPECT_EQ(w.bolts.owner[0], 0);
+  EXPECT_EQ(w.bolts.source[0], kBoonFireball + 1);  // counts as the boon
+  EXPECT_EQ(w.bolts.x[0], cx);
+  EXPECT_EQ(w.bolts.vx[0], 0);
+  EXPECT_LT(w.bolts.vy[0], 0);
+  EXPECT_EQ(w.bolts.life[1], 0);
+}
+
 TEST_F(BoonAbilities, ChainLightningNeedsAFirstTargetWithin200Px) {
   boons().levels[kBoonChainLightning] = 1;
   put_mob(w, 0, 0, cx + px(201), cy);
@@ -490,21 +510,22 @@ TEST_F(BoonAbilities, BurstChainsFadeWithTheirGeneration) {
   EXPECT_EQ(hop.b, cy);
 }
 
-TEST_F(BoonAbilities, BurstsTakeGearAndDamagePercent) {
+TEST_F(BoonAbilities, GearBoonDamageSlowsTheFade) {
   boons().levels[kBoonFireband] = 5;
-  w.gear[0].boon_damage = 100;  // T doubles; K and so the hit do not change
+  w.gear[0].boon_damage = 100;  // T doubles to 600
   put_mob(w, 0, 0, cx, cy);
   w.floor = 1;
   next_tick();
   queue(w, 0, 0, w.tick, cx, cy, 2);
   resolve_band_bursts(w);
-  // T = 600, K = (600 - 200) * 1000 / 600 = 666: the fade is slower.
-  EXPECT_EQ(w.mobs.hp[0], 1000 - 2);
+  // K = (600 - 200) * 1000 / 600 = 666: a burst hit of 2 (not 1), which the hit's own boon damage doubles.
+  EXPECT_EQ(w.mobs.hp[0], 1000 - 4);
   w.gear[0].boon_damage = -100;  // T = 0: nothing
   next_tick();
   queue(w, 0, 0, w.tick, cx, cy);
   resolve_band_bursts(w);
-  EXPECT_EQ(w.mobs.hp[0], 1000 - 2);
+  EXPECT_EQ(w.mobs.hp[0], 1000 - 4);
+  EXPECT_EQ(count_events(w, FX_FLARE), 1u);
 }
 
 TEST_F(BoonAbilities, AtMost24BurstsATickInPlayerAndEntryOrder) {
@@ -544,6 +565,52 @@ TEST_F(BoonAbilities, OneMobTakesOneBurstATick) {
   resolve_band_bursts(w);  // marks of the last tick no longer count
   EXPECT_EQ(w.mobs.hp[0], 998);
   EXPECT_EQ(w.mobs.hp[1], 998);
+}
+
+TEST_F(BoonAbilities, KillsChainBurstsThatFadeWithEachGeneration) {
+  w.floor = 1;  // a 10-point mob has 10 hp
+  boons().levels[kBoonFireband] = 5;  // F = 3 in 32 px; K = 1000, 666, 333, then nothing
+  // A row of weak mobs 30 px apart: each burst kills the next one out.
+  for (uint32_t i = 0; i < 6; ++i) {
+    put_mob(w, i, 0, cx + px(30 * static_cast<int32_t>(i)), cy);
+    w.mobs.hp[i] = 1;
+  }
+  next_tick();
+  const uint32_t t0 = w.tick;
+  ASSERT_TRUE(hit_mob(w, 0, 5, HitSource{0, HitKind::Weapon, 0}));  // the player's own kill: due at once
+  EXPECT_EQ(boons().band_bursts[0], (QueuedBurst{t0, cx, cy, cx, cy, 0}));
+  resolve_band_bursts(w);
+  EXPECT_EQ(w.band_burst, ResolvingBurst{});
+  ASSERT_EQ(w.mobs.alive[1], 0);  // 30 px out, inside 32 px
+  // The burst's kill goes off four ticks later, one generation on, from the burst's point.
+  EXPECT_EQ(boons().band_bursts[0], (QueuedBurst{t0 + 4, cx + px(30), cy, cx, cy, 1}));
+  EXPECT_EQ(w.meter_dealt[0][kRowBoon + kBoonFireband], 1u);
+  for (uint32_t t = 0; t < 12; ++t) {
+    next_tick();
+    resolve_band_bursts(w);
+  }
+  // Generations 1 and 2 still kill (hits of 2 and 1); generation 3 fades out without a flare.
+  EXPECT_EQ(w.mobs.alive[2], 0);
+  EXPECT_EQ(w.mobs.alive[3], 0);
+  EXPECT_EQ(w.mobs.alive[4], 1);
+  EXPECT_EQ(count_events(w, FX_FLARE), 3u);
+  const std::vector<GameEvent> hops = events_of(w, FX_FIRE_HOP);
+  ASSERT_EQ(hops.size(), 2u);
+  EXPECT_EQ(hops[0].tick, t0 + 4);
+  EXPECT_EQ(hops[0].x, cx);
+  EXPECT_EQ(hops[0].a, cx + px(30));
+  EXPECT_EQ(hops[1].tick, t0 + 8);
+  for (const QueuedBurst& q : boons().band_bursts) EXPECT_EQ(q.due, 0u);
+}
+
+TEST_F(BoonAbilities, AbilityHitsBookTheirBoonsMeterRow) {
+  boons().levels[kBoonBees] = 1;
+  boons().levels[kBoonStaticField] = 1;
+  put_mob(w, 0, 0, cx, cy);
+  bees_tick();
+  cast_boons(w);
+  EXPECT_EQ(w.meter_dealt[0][kRowBoon + kBoonBees], 2u);         // 1 / 2 + 2
+  EXPECT_EQ(w.meter_dealt[0][kRowBoon + kBoonStaticField], 1u);  // 1 / 3 + 1
 }
 
 // ---- description numbers ----

@@ -109,5 +109,22 @@ TEST(SkillLists, KeepInputOrderAndFilter) {
   EXPECT_EQ(class_valid_skill_ids({}, two), (std::vector<uint8_t>{32, 34, 0, 2}));
 }
 
+TEST(SkillLists, LazySequencesYieldTheListsOneAtATime) {
+  const std::vector<uint8_t> lead = {38, 39};
+  const std::vector<uint8_t> two = {kDruid, kBerserker};
+  ClassSkillSeq seq = class_valid_skill_seq(lead, two);
+  EXPECT_EQ(seq.next(), 38);  // the leading list first, then school by school
+  EXPECT_EQ(seq.next(), 32);
+  std::vector<uint8_t> rest;
+  while (auto s = seq.next()) rest.push_back(*s);
+  EXPECT_EQ(rest, (std::vector<uint8_t>{34, 0, 2}));
+  EXPECT_FALSE(seq.next());  // stays exhausted
+  ClassSkillSeq high = class_high_skill_seq(two);
+  EXPECT_EQ(high.next(), 49);
+  EXPECT_EQ(high.next(), 42);
+  EXPECT_FALSE(high.next());
+  EXPECT_FALSE(class_other_skill_seq({}).next());
+}
+
 }  // namespace
 }  // namespace zun

@@ -62,11 +62,17 @@ TEST(LootWorld, PickupOnlyByTheOwnerAndNeverPastTwelve) {
 TEST(LootWorld, FloorCollectionAndSettlementKeepTheLimits) {
   World w = town_world();
   for (int i = 0; i < 10; ++i) w.loot.of(0).bag.push_back(Item::make(i, 1, 0, 0));
-  for (int i = 0; i < 5; ++i) drop_loot(w, 0, 0, 0, testing::with_base(testing::kShortSword, 1, 0, 100 + i));
+  for (int i = 0; i < 10; ++i) drop_loot(w, 0, 0, 0, testing::with_base(testing::kShortSword, 1, 0, 100 + i));
   collect_floor_loot(w);
   EXPECT_EQ(w.loot.of(0).bag.size(), 12u);
+  // What the full bag cannot take goes to the stash: nothing is lost.
+  const size_t worn = static_cast<size_t>(std::count_if(w.loot.of(0).equipment.begin(), w.loot.of(0).equipment.end(),
+                                                        [](const auto& e) { return e.has_value(); }));
+  EXPECT_EQ(w.loot.of(0).bag.size() + w.loot.of(0).stash.size() + worn, 20u);
+  EXPECT_FALSE(w.loot.of(0).stash.empty());
   EXPECT_EQ(w.loot.stock_counter, 1u);
   for (const GroundSlot& s : w.loot.ground.slots) EXPECT_TRUE(s.free());
+  w.loot.of(0).stash.clear();
 
   GroundLoot held;
   for (std::size_t i = 0; i < 3; ++i) held.slots[i] = GroundSlot{0, 0, 0, Item::make(i, 4, 0, 0), 0, 0};

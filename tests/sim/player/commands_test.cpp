@@ -145,10 +145,11 @@ TEST(Commands, RuneAndAttributeCommandsConsumeTheirSequenceAndChangeNothing) {
   for (const Command c : {build(BUILD_RUNE, kWhirlwind, 1, 7), build(BUILD_ATTR, 2, 0, 7)}) {
     Game g;
     const ClassBuild cb = g.w.classes[0];
-    const PlayerSlot s = g.w.players[0];
+    PlayerSlot s = g.w.players[0];
     send(g, c);
     EXPECT_EQ(last_seq(g), 7);
     EXPECT_EQ(g.w.classes[0], cb);
+    s.idle_ticks = g.w.players[0].idle_ticks;  // the weapon timing counts idle ticks on every tick
     EXPECT_EQ(g.w.players[0], s);
   }
 }

@@ -1,0 +1,32 @@
+#pragma once
+// SEAMS: the calls hit and kill resolution make into modules that have not landed yet (elements and
+// reactions, the zone searches, skeleton zones). Each is one narrow function; swap its body for the real
+// call when the module lands and drop the test hook with it.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "sim/combat/hit.hpp"
+
+namespace zun {
+
+struct World;
+
+// The marks and reactions of a hit on living mob m with running damage a (exposed and doubled bonuses,
+// marking, the reaction and its recursive hits), from the elements module; a test hook, when set, runs
+// instead. Returns the running damage after them.
+int32_t hit_marks_and_reactions(World& w, size_t m, int32_t a, HitSource source);
+
+// Test hook of the reaction seam; nullptr (the default) leaves the damage as it is.
+using ReactionHook = int32_t (*)(World& w, size_t m, int32_t a, HitSource source);
+void set_reaction_hook(ReactionHook hook);
+
+// SEAM (zones): the nearest living mob within r px of (x, y) with a clear line to it; ties go to the lower
+// row. A plain scan of the table standing in for the grid search of the zone module.
+std::optional<size_t> seam_nearest_mob(const World& w, int32_t x, int32_t y, uint32_t r);
+
+// SEAM (zones): one extra skeleton of player p at (x, y) with the given damage. Does nothing until the
+// zone module lands.
+void seam_add_skeleton_zone(World& w, uint8_t p, int32_t x, int32_t y, int32_t damage);
+
+}  // namespace zun

@@ -1,0 +1,333 @@
+// The snapshot's bytes: round trips, the load's rejections, the compact record forms and the range
+// checks on index-like fields.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "sim/codec/games.hpp"
+#include "sim/codec/sections.hpp"
+#include "sim/codec/snapshot.hpp"
+#include "sim/codec/stuffed_world.hpp"
+#include "sim/core/rng.hpp"
+#include "sim/portal/floor_flow.hpp"
+#include "sim/world/world.hpp"
+
+namespace zun {
+namespace {
+
+using testgames::config_of;
+using testgames::stuffed_world;
+
+const World& stuffed() {
+  static const World w = stuffed_world(config_of(13, 4));
+  return w;
+}
+
+TEST(Snapshot, StuffedWorldRoundTripsToTheSameBytesAndDigest) {
+  const World& w = stuffed();
+  const std::vector<uint8_t> bytes = snapshot(w);
+  auto loaded = load_snapshot(w.config, bytes);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(snapshot(*loaded), bytes);
+  EXPECT_EQ(state_digest(*loaded), state_digest(w));
+  EXPECT_EQ(loaded->players, w.players);  // previous positions equal positions after a step's end
+  EXPECT_EQ(loaded->boons[0].band_bursts, w.boons[0].band_bursts);
+  EXPECT_EQ(loaded->boons[0].bees, w.boons[0].bees);
+  EXPECT_EQ(loaded->boss.hazards, w.boss.hazards);  // slots 3 and 17 stay where they were
+  EXPECT_EQ(loaded->zones, w.zones);
+  EXPECT_EQ(loaded->loot, w.loot);
+  EXPECT_EQ(loaded->pets, w.pets);
+  EXPECT_EQ(loaded->quests, w.quests);
+  EXPECT_EQ(loaded->mapgen_count, w.mapgen_count);
+  EXPECT_EQ(loaded->gear, w.gear);
+  EXPECT_EQ(loaded->classes[1].bonus_ranks, w.classes[1].bonus_ranks);
+}
+
+TEST(Snapshot, SectionEndsRiseAndCoverTheBytes) {
+  std::vector<uint8_t> out;
+  const SectionEnds ends = encode_snapshot(stuffed(), out);
+  uint64_t prev = 0;
+  for (uint64_t e : ends) {
+    EXPECT_GT(e, prev);
+    prev = e;
+  }
+  EXPECT_EQ(ends.back(), out.size());
+}
+
+TEST(Snapshot, LoadRejectsMalformedContainers) {
+  const World& w = stuffed();
+  const std::vector<uint8_t> bytes = snapshot(w);
+  EXPECT_FALSE(load_snapshot(w.config, {}));
+  std::vector<uint8_t> v = bytes;
+  v[0] = 6;
+  EXPECT_FALSE(load_snapshot(w.config, v));
+  std::vector<uint8_t> short36(36, 0);
+  short36[0] = 7;
+  EXPECT_FALSE(load_snapshot(w.config, short36));
+  v = bytes;
+  v.push_back(0);
+  EXPECT_FALSE(load_snapshot(w.config, v));
+  v = bytes;
+  v.pop_back();
+  EXPECT_FALSE(load_snapshot(w.config, v));
+  SimConfig other = w.config;
+  other.mob_count += 1;
+  EXPECT_FALSE(load_snapshot(other, bytes));
+}
+
+TEST(Snapshot, EveryTruncationIsRejected) {
+  const World& w = stuffed();
+  const std::vector<uint8_t> bytes = snapshot(w);
+  // Every prefix through the first sections, then a spread of them (each one past the header builds a
+  // floor before it fails).
+  for (size_t n = 0; n < bytes.size(); n += n < 600 ? 1 : 7)
+    ASSERT_FALSE(load_snapshot(w.config, std::span(bytes).first(n))) << "prefix of " << n << " bytes loaded";
+}
+
+TEST(Snapshot, BitFlipsAndRandomBytesNeverCrash) {
+  const World& w = stuffed();
+  const std::vector<uint8_t> bytes = snapshot(w);
+  Rng rng{42};
+  std::vector<uint8_t> v;
+  for (size_t i = 0; i < bytes.size(); i += 1 + i / 64) {
+    v = bytes;
+    v[i] ^= static_cast<uint8_t>(1u << rng.range(8));
+    // Whatever loads must load whole: encoding it again reads every table.
+    if (auto loaded = load_snapshot(w.config, v)) {
+      EXPECT_FALSE(snapshot(*loaded).empty());
+    }
+  }
+  for (int k = 0; k < 200; ++k) {
+    v.assign(1 + rng.range(4000), 0);
+    for (uint8_t& b : v) b = static_cast<uint8_t>(rng.range(256));
+    v[0] = kSnapshotVersion;
+    EXPECT_FALSE(load_snapshot(w.config, v));
+  }
+}
+
+TEST(Snapshot, TownWithoutHoldAndHeldFloorRoundTrip) {
+  World town = create(config_of(3, 0));
+  std::vector<uint8_t> out;
+  const SectionEnds ends = encode_snapshot(town, out);
+  EXPECT_EQ(out[ends[0]], 0);  // the held byte
+  auto loaded = load_snapshot(town.config, out);
+  ASSERT_TRUE(loaded);
+  EXPECT_FALSE(loaded->held);
+
+  World w = create(config_of(21, 3));
+  TickInput in;
+  in.presence = 1;
+  step(w, in);
+  portal_to_town(w);
+  ASSERT_TRUE(w.held);
+  const std::vector<uint8_t> bytes = snapshot(w);
+  loaded = load_snapshot(w.config, bytes);
+  ASSERT_TRUE(loaded);
+  ASSERT_TRUE(loaded->held);
+  EXPECT_EQ(loaded->held->floor, 3u);
+  EXPECT_EQ(loaded->held->expiry, w.held->expiry);
+  EXPECT_EQ(loaded->held->mobs.alive, w.held->mobs.alive);
+  EXPECT_EQ(loaded->held->mobs.hp, w.held->mobs.hp);
+  EXPECT_EQ(snapshot(*loaded), bytes);
+}
+
+TEST(SectionHashes, ChangeOnlyWhereTheWorldChanged) {
+  World w = stuffed();
+  const auto before = section_hashes(w);
+  w.bolts.x[2] += 256;
+  auto after = section_hashes(w);
+  for (size_t i = 0; i < 13; ++i) EXPECT_EQ(after[i] != before[i], SNAPSHOT_SECTIONS[i] == "bolts") << i;
+  w = stuffed();
+  w.tick += 1;
+  after = section_hashes(w);
+  for (size_t i = 0; i < 13; ++i) EXPECT_EQ(after[i] != before[i], i == 0) << i;
+}
+
+TEST(Digest, FieldsOutsideTheSnapshotDoNotCount) {
+  World w = stuffed();
+  const uint64_t d = state_digest(w);
+  EXPECT_EQ(state_digest(w), d);
+  w.events.push(GameEvent{});
+  w.meter_dealt[0][3] = 77;
+  w.gear[1].armor += 5;
+  EXPECT_EQ(state_digest(w), d);
+  w.players[0].gold += 1;
+  EXPECT_NE(state_digest(w), d);
+  EXPECT_EQ(state_hash(w), state_digest(w));
+}
+
+// Record forms.
+std::vector<uint8_t> mob_bytes(const MobTable& t) {
+  std::vector<uint8_t> out;
+  ByteWriter w(out);
+  codec::encode_mobs(w, t);
+  return out;
+}
+
+TEST(MobCodec, CompactAndShortForms) {
+  MobTable t = MobTable::with_len(4);
+  t.awake[1] = 1;
+  t.alive[2] = 1;
+  t.hp[2] = 65535;
+  t.alive[3] = 1;
+  t.hp[3] = 65536;
+  const std::vector<uint8_t> b = mob_bytes(t);
+  // count, then rows: 4, 6, full row with a u16 hp, full row with a u32 hp.
+  ASSERT_EQ(b.size(), 4u + 1 + 1 + (1 + 8 + 2 + 2) + (1 + 8 + 4 + 2));
+  EXPECT_EQ(b[4], 4);
+  EXPECT_EQ(b[5], 6);
+  EXPECT_EQ(b[6] & 0x80, 0x80);
+  EXPECT_EQ(b[19] & 0x80, 0);
+  MobTable back = MobTable::with_len(4);
+  ByteReader r(b);
+  ASSERT_TRUE(codec::decode_mobs_into(r, back, {4, 0}));
+  EXPECT_EQ(back, t);
+}
+
+TEST(MobCodec, ChargeDirectionAndMarksOnlyWhereTheyCount) {
+  MobTable t = MobTable::with_len(2);
+  for (size_t i = 0; i < 2; ++i) {
+    t.alive[i] = 1;
+    t.kind[i] = 9;
+    t.chill[i] = 1;
+    t.charge_dx[i] = 100;
+    t.marks[i] = 5;  // no mark flag, no reaction cooldown: not stored
+    t.mark_owner[i] = 2;
+  }
+  t.windup[1] = 3;
+  const std::vector<uint8_t> b = mob_bytes(t);
+  MobTable back = MobTable::with_len(2);
+  ByteReader r(b);
+  ASSERT_TRUE(codec::decode_mobs_into(r, back, {2, 0}));
+  EXPECT_EQ(back.charge_dx[0], 0);
+  EXPECT_EQ(back.charge_dx[1], 100);
+  EXPECT_EQ(back.marks[0], 0);
+  EXPECT_EQ(back.mark_owner[0], 0);
+}
+
+TEST(MobCodec, RowCountAndKindAreChecked) {
+  MobTable t = MobTable::with_len(3);
+  t.alive[0] = 1;
+  std::vector<uint8_t> b = mob_bytes(t);
+  MobTable other = MobTable::with_len(2);
+  ByteReader r(b);
+  EXPECT_FALSE(codec::decode_mobs_into(r, other, {2, 0}));
+  b[4 + 1 + 8 + 2] = 13;  // the kind byte of row 0
+  MobTable same = MobTable::with_len(3);
+  ByteReader r2(b);
+  EXPECT_FALSE(codec::decode_mobs_into(r2, same, {3, 0}));
+}
+
+TEST(PlayerCodec, ClasslessPlayerLoadsTheEmptyClassBlock) {
+  PlayerSlot s;
+  s.present = true;
+  s.class_id = 0;
+  s.bar = {3, 4, 5, 6};
+  s.weapon_link = 7;
+  s.resource = 500;
+  std::vector<uint8_t> out;
+  ByteWriter w(out);
+  codec::encode_player(w, s);
+  ByteReader r(out);
+  auto back = codec::decode_player(r);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->bar, (std::array<uint8_t, 4>{255, 255, 255, 255}));
+  EXPECT_EQ(back->links, (std::array<uint8_t, 4>{255, 255, 255, 255}));
+  EXPECT_EQ(back->weapon_link, 255);
+  EXPECT_EQ(back->resource, 0);
+  EXPECT_TRUE(r.at_end());
+}
+
+TEST(ClassBuildCodec, RankPairsAndMasks) {
+  ClassBuild b{};
+  b.ranks[3] = 5;
+  b.learned = 0xFFFFFFFFFFFFFull;
+  std::vector<uint8_t> out;
+  ByteWriter w(out);
+  codec::encode_class_build(w, b);
+  ByteReader r(out);
+  auto back = codec::decode_class_build(r);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->ranks[3], 5);
+  EXPECT_EQ(back->learned, 0xFFFFFFFFFFFFFull & 0x5577555555ull);
+  ClassBuild keystone{};
+  keystone.ranks[42] = 2;
+  out.clear();
+  codec::encode_class_build(w, keystone);
+  ByteReader r2(out);
+  EXPECT_FALSE(codec::decode_class_build(r2));
+}
+
+TEST(PetCodec, AbsentPetLoadsZero) {
+  Pet p;
+  p.x = 5;
+  p.mood = 300;
+  std::vector<uint8_t> out;
+  ByteWriter w(out);
+  codec::encode_pet(w, p);
+  ASSERT_EQ(out.size(), 1u);
+  ByteReader r(out);
+  EXPECT_EQ(codec::decode_pet(r), Pet{});
+}
+
+// A stuffed world's snapshot with one field changed must fail to load. Each case edits the world so
+// the field is the first thing to differ, then writes the bad value over it in the bytes.
+struct BadValue {
+  const char* name;
+  void (*edit)(World&);
+};
+
+TEST(Snapshot, OutOfRangeIndicesMakeTheSnapshotNone) {
+  const BadValue cases[] = {
+      {"zone owner", [](World& w) { w.zones[0].owner = 6; }},
+      {"zone skill", [](World& w) { w.zones[0].skill = 51; }},
+      {"zone kind", [](World& w) { w.zones[0].kind = 12; }},
+      {"zone side", [](World& w) { w.zones[1].side = 8; }},
+      {"portal-choice index", [](World& w) { w.pad_index = 3; }},
+      {"boss move", [](World& w) { w.boss.move = 14; }},
+      {"hazard shape", [](World& w) { w.boss.hazards[3].kind = 4; }},
+      {"bolt owner", [](World& w) { w.bolts.owner[2] = 6; }},
+      {"bolt meter row", [](World& w) { w.bolts.source[2] = 81; }},
+      {"bar skill", [](World& w) { w.players[0].bar[1] = 60; }},
+      {"weapon link", [](World& w) { w.players[1].weapon_link = 51; }},
+      {"boon level", [](World& w) { w.boons[0].levels[2] = 6; }},
+      {"offer card", [](World& w) { w.boons[0].offer[1] = 50; }},
+      {"bee target", [](World& w) { w.boons[0].bees[0].target = static_cast<int32_t>(w.mobs.len()); }},
+      {"mob pack", [](World& w) {
+         w.mobs.alive[0] = 1;
+         w.mobs.pack[0] = static_cast<int16_t>(w.floor_info.packs.size());
+       }},
+      {"mob dot owner", [](World& w) { w.mobs.dot_owner[1] = 7; }},
+      {"ground owner", [](World& w) { w.loot.ground.slots[10].owner = 6; }},
+      {"pet fetch target", [](World& w) { w.pets[0].fetch_target = 257; }},
+      {"fame", [](World& w) { w.fame[2] = 10'000'001; }},
+      {"fishing state", [](World& w) { w.fishing.lines[0].state = 3; }},
+      {"gamble mask", [](World& w) { w.gamble.players[0].sold = 8; }},
+  };
+  for (const BadValue& c : cases) {
+    World w = stuffed();
+    c.edit(w);
+    EXPECT_FALSE(load_snapshot(w.config, snapshot(w))) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace zun
+
+namespace zun {
+namespace {
+
+// The header is not checked: any floor number rebuilds some floor, without a fault.
+TEST(Snapshot, AnyFloorNumberInTheHeaderLoads) {
+  const World town = create(config_of(3, 0));
+  std::vector<uint8_t> bytes = snapshot(town);
+  for (uint32_t floor : {1u, 200u, 0xFFFFFFFFu}) {
+    for (int i = 0; i < 4; ++i) bytes[21 + i] = static_cast<uint8_t>(floor >> (8 * i));
+    auto loaded = load_snapshot(town.config, bytes);
+    ASSERT_TRUE(loaded) << floor;
+    EXPECT_EQ(loaded->floor, floor);
+  }
+}
+
+}  // namespace
+}  // namespace zun
