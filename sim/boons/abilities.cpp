@@ -91,9 +91,9 @@ constexpr int64_t kStingReachPx = 15;
 uint64_t bee_key(uint64_t t, uint8_t p, size_t b) { return t + (uint64_t{p} << 40) + (uint64_t{b} << 48); }
 
 bool bee_keeps(const World& w, const PlayerSlot& s, int32_t target) {
-  if (target < 0 || static_cast<size_t>(target) >= w.mobs.len()) return false;
+  if (target < 0) return false;
   const size_t m = static_cast<size_t>(target);
-  if (w.mobs.alive[m] == 0) return false;
+  if (at(w.mobs.alive, m) == 0) return false;
   if (dist2(s.x, s.y, w.mobs.x[m], w.mobs.y[m]) > units2(kBeeKeepPx)) return false;
   return w.grid.line_clear(s.x, s.y, w.mobs.x[m], w.mobs.y[m]);
 }

@@ -194,11 +194,10 @@ TEST_F(BoonAbilities, BeeTooFarBehindIsPutBackOnItsPlayer) {
   }
 }
 
-TEST_F(BoonAbilities, BeeTargetFromAnotherTableIsDropped) {
+TEST_F(BoonAbilities, BeeTargetPastTheMobTableIsFatal) {
   boons().levels[kBoonBees] = 1;
   boons().bees[0] = Bee{cx, cy, 0, 0, 5000, 0, 1};
-  bees_tick();
-  EXPECT_EQ(boons().bees[0].target, -1);
+  EXPECT_DEATH(bees_tick(), "out of range");
 }
 
 // ---- fairy ----
