@@ -10,10 +10,7 @@
 
 namespace zun {
 
-void phase_echo_replay(World&, uint8_t) {}
-void phase_casts(World&) {}
 void phase_boss(World&) {}
-void phase_zones(World&) {}
 void phase_loot_pickup(World& w) { step_loot_pickup(w); }
 void phase_pets(World&) {}
 void phase_respawn(World& w) { respawn_pass(w); }
@@ -26,8 +23,5 @@ void phase_pastimes(World& w) {
   step_gamble(w);
   step_quest_board(w);
 }
-
-std::optional<pending::SavedCharacter> decode_saved_character(std::span<const uint8_t>) { return std::nullopt; }
-void repair_saved_character(pending::SavedCharacter&) {}
 
 }  // namespace zun
