@@ -27,7 +27,4 @@ void phase_pastimes(World& w) {
   step_quest_board(w);
 }
 
-std::optional<pending::SavedCharacter> decode_saved_character(std::span<const uint8_t>) { return std::nullopt; }
-void repair_saved_character(pending::SavedCharacter&) {}
-
 }  // namespace zun
