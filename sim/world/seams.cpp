@@ -10,9 +10,6 @@
 
 namespace zun {
 
-void phase_bees_and_fairy(World&) {}
-void phase_boon_casts(World&) {}
-void phase_band_bursts(World&) {}
 void phase_loot_pickup(World& w) { step_loot_pickup(w); }
 void phase_respawn(World& w) { respawn_pass(w); }
 void phase_objective(World& w) { step_objective(w); }

@@ -82,7 +82,7 @@ namespace {
 // The fingerprint of the rules as last pinned. Any
 // change to the world's rules, tables or snapshot encoding moves it: that is what it is for. When a rule
 // changes on purpose, take the new value from this failure.
-TEST(Fingerprint, GoldenValue) { EXPECT_EQ(sim_fingerprint(), 0x44c473a600c2cd7aull); }
+TEST(Fingerprint, GoldenValue) { EXPECT_EQ(sim_fingerprint(), 0x1a83253c6903a839ull); }
 
 }  // namespace
 }  // namespace zun
