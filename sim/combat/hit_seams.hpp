@@ -1,7 +1,6 @@
 #pragma once
-// SEAMS: the calls hit and kill resolution make into modules that have not landed yet (elements and
-// reactions, the zone searches, skeleton zones). Each is one narrow function; swap its body for the real
-// call when the module lands and drop the test hook with it.
+// The calls hit and kill resolution make into the elements and zone modules, kept narrow so that tests can
+// drive a reaction through a hook.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
