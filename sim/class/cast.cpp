@@ -98,24 +98,30 @@ Vec2 aim_of(const World& w, uint8_t p) {
 
 // ---- target helpers ----
 
-std::vector<uint32_t> mobs_in_cone(const World& w, int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t r,
-                                   int32_t c) {
-  std::vector<uint32_t> out = mobs_near(w, x, y, r, kConeResults, true);
+void mobs_in_cone_into(const World& w, int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t r, int32_t c,
+                       std::vector<uint32_t>& out) {
+  mobs_near_into(w, x, y, r, kConeResults, true, {}, out);
   std::erase_if(out, [&](uint32_t m) {
     const int64_t ox = int64_t{w.mobs.x[m]} - x, oy = int64_t{w.mobs.y[m]} - y;
     const int64_t len = static_cast<int64_t>(isqrt(static_cast<uint64_t>(ox * ox + oy * oy)));
     return ox * dx + oy * dy < len * c;
   });
+}
+
+std::vector<uint32_t> mobs_in_cone(const World& w, int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t r,
+                                   int32_t c) {
+  std::vector<uint32_t> out;
+  mobs_in_cone_into(w, x, y, dx, dy, r, c, out);
   return out;
 }
 
-std::vector<uint32_t> mobs_on_segment(const World& w, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t dx,
-                                      int32_t dy, int32_t width) {
+void mobs_on_segment_into(const World& w, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t dx, int32_t dy,
+                          int32_t width, std::vector<uint32_t>& out) {
   const int64_t sx = int64_t{x1} - x0, sy = int64_t{y1} - y0;
   const int64_t len = static_cast<int64_t>(isqrt(static_cast<uint64_t>(sx * sx + sy * sy)));  // units
   const int32_t mx = clamp_i32((int64_t{x0} + x1) / 2), my = clamp_i32((int64_t{y0} + y1) / 2);
   const int32_t reach = clamp_i32(int64_t{width} + len / 256 / 2 + 6);
-  std::vector<uint32_t> out = mobs_near(w, mx, my, reach, kAreaResults, false);
+  mobs_near_into(w, mx, my, reach, kAreaResults, false, {}, out);
   const int64_t side_lim = (int64_t{width} + 6) * 256;
   std::erase_if(out, [&](uint32_t m) {
     const int64_t ox = int64_t{w.mobs.x[m]} - x0, oy = int64_t{w.mobs.y[m]} - y0;
@@ -125,6 +131,12 @@ std::vector<uint32_t> mobs_on_segment(const World& w, int32_t x0, int32_t y0, in
     return !(along >= -255 && along / 256 <= len && off <= side_lim);
   });
   std::sort(out.begin(), out.end());
+}
+
+std::vector<uint32_t> mobs_on_segment(const World& w, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t dx,
+                                      int32_t dy, int32_t width) {
+  std::vector<uint32_t> out;
+  mobs_on_segment_into(w, x0, y0, x1, y1, dx, dy, width, out);
   return out;
 }
 
@@ -152,7 +164,9 @@ Vec2 walk_to_wall(const World& w, int32_t x, int32_t y, int32_t dx, int32_t dy, 
 // ---- effects ----
 
 void push_cone(World& w, int32_t x, int32_t y, int32_t dx, int32_t dy) {
-  for (uint32_t m : mobs_in_cone(w, x, y, dx, dy, 70, 181)) {
+  ScratchRows cone(w.scratch);
+  mobs_in_cone_into(w, x, y, dx, dy, 70, 181, cone.vec());
+  for (uint32_t m : cone) {
     if (w.mobs.alive[m] == 0 || is_boss(w, m)) continue;
     Vec2 u = normalize256(int64_t{w.mobs.x[m]} - x, int64_t{w.mobs.y[m]} - y);
     if (u == Vec2{0, 0}) u = {dx, dy};
@@ -162,7 +176,9 @@ void push_cone(World& w, int32_t x, int32_t y, int32_t dx, int32_t dy) {
 
 void whirl_mobs(World& w, uint8_t p, int32_t x, int32_t y, int32_t radius, uint8_t r, uint32_t n) {
   if (r == 1) {
-    for (uint32_t m : mobs_near(w, x, y, radius, kAreaResults, false)) {
+    ScratchRows near(w.scratch);
+    mobs_near_into(w, x, y, radius, kAreaResults, false, {}, near.vec());
+    for (uint32_t m : near) {
       if (is_boss(w, m)) continue;
       const int64_t ox = int64_t{x} - w.mobs.x[m], oy = int64_t{y} - w.mobs.y[m];
       const int64_t dist = static_cast<int64_t>(isqrt(static_cast<uint64_t>(ox * ox + oy * oy)));
@@ -223,7 +239,9 @@ void chill_mob(World& w, uint32_t m, uint8_t t) {
 }
 
 void afflict_near(World& w, int32_t x, int32_t y, int32_t r, uint8_t t, uint8_t p, uint8_t s) {
-  for (uint32_t m : mobs_near(w, x, y, r, kAreaResults, false)) afflict_mob(w, m, t, p, s);
+  ScratchRows near(w.scratch);
+  mobs_near_into(w, x, y, r, kAreaResults, false, {}, near.vec());
+  for (uint32_t m : near) afflict_mob(w, m, t, p, s);
 }
 
 // ---- one cast ----

@@ -44,9 +44,14 @@ Vec2 aim_of(const World& w, uint8_t p);
 // ---- target helpers ----
 
 // Living mobs within r px with a clear line, nearest first, whose offset o satisfies o.d >= |o| x c / 1.
+// The _into forms clear and fill `out`, which keeps its capacity (the tick passes scratch rows).
+void mobs_in_cone_into(const World& w, int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t r, int32_t c,
+                       std::vector<uint32_t>& out);
 std::vector<uint32_t> mobs_in_cone(const World& w, int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t r,
                                    int32_t c);
 // Living mobs within w px (+6) of the segment, by ascending row.
+void mobs_on_segment_into(const World& w, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t dx, int32_t dy,
+                          int32_t width, std::vector<uint32_t>& out);
 std::vector<uint32_t> mobs_on_segment(const World& w, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t dx,
                                       int32_t dy, int32_t width);
 // The Charge path: 4 px steps, at most d / 4, stopping before leaving the map rectangle or a non-free tile.

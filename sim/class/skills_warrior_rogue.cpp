@@ -36,20 +36,25 @@ void shield_bash(const Cast& c) {
     case 2: {
       const Vec2 end = dash_target(c.w, c.x, c.y, c.dx, c.dy, 200, true);
       c.fx(FX_SKILL_LINE, c.x, c.y, end.x, end.y);
-      for (uint32_t m : mobs_on_segment(c.w, c.x, c.y, end.x, end.y, c.dx, c.dy, 12)) {
+      ScratchRows line(c.w.scratch);
+      mobs_on_segment_into(c.w, c.x, c.y, end.x, end.y, c.dx, c.dy, 12, line.vec());
+      for (uint32_t m : line) {
         chill_mob(c.w, m, 45);
         c.hit(m, u);
       }
       return;
     }
-    default:
+    default: {
       c.fx(FX_SKILL_CONE, c.x, c.y, c.ahead_x(70), c.ahead_y(70));
-      for (uint32_t m : mobs_in_cone(c.w, c.x, c.y, c.dx, c.dy, 70, 181)) {
+      ScratchRows cone(c.w.scratch);
+      mobs_in_cone_into(c.w, c.x, c.y, c.dx, c.dy, 70, 181, cone.vec());
+      for (uint32_t m : cone) {
         chill_mob(c.w, m, 45);
         c.hit(m, u);
       }
       push_cone(c.w, c.x, c.y, c.dx, c.dy);
       return;
+    }
   }
 }
 
@@ -73,9 +78,10 @@ void charge(const Cast& c) {
   if (c.echo) {
     const Vec2 end = walk_to_wall(c.w, c.x, c.y, c.dx, c.dy, 22);
     c.fx(FX_SKILL_LINE, c.x, c.y, end.x, end.y);
-    const std::vector<uint32_t> hit = mobs_on_segment(c.w, c.x, c.y, end.x, end.y, c.dx, c.dy, 14);
+    ScratchRows hit(c.w.scratch);
+    mobs_on_segment_into(c.w, c.x, c.y, end.x, end.y, c.dx, c.dy, 14, hit.vec());
     for (uint32_t m : hit) c.hit(m, h);
-    push_aside(c.w, hit, c.x, c.y, c.dx, c.dy, 18);
+    push_aside(c.w, hit.span(), c.x, c.y, c.dx, c.dy, 18);
     return;
   }
   // The dash already moved the player; the cast works on the path from the start of the tick.
@@ -89,12 +95,13 @@ void charge(const Cast& c) {
     knock_back(c.w, end.x, end.y, 56, 18);
     return;
   }
-  const std::vector<uint32_t> hit = mobs_on_segment(c.w, sx, sy, end.x, end.y, c.dx, c.dy, 14);
+  ScratchRows hit(c.w.scratch);
+  mobs_on_segment_into(c.w, sx, sy, end.x, end.y, c.dx, c.dy, 14, hit.vec());
   for (uint32_t m : hit) {
     if (c.rune == 2) chill_mob(c.w, m, 45);
     c.hit(m, h);
   }
-  push_aside(c.w, hit, sx, sy, c.dx, c.dy, 18);
+  push_aside(c.w, hit.span(), sx, sy, c.dx, c.dy, 18);
 }
 
 struct Crack {
@@ -112,12 +119,13 @@ void sunder(const Cast& c) {
     const Vec2 dir = rotate256(c.dx, c.dy, k.cos, k.sin);
     const Vec2 end = walk_to_wall(c.w, c.x, c.y, dir.x, dir.y, steps);
     c.fx(FX_SKILL_LINE, c.x, c.y, end.x, end.y);
-    const std::vector<uint32_t> hit = mobs_on_segment(c.w, c.x, c.y, end.x, end.y, dir.x, dir.y, 14);
+    ScratchRows hit(c.w.scratch);
+    mobs_on_segment_into(c.w, c.x, c.y, end.x, end.y, dir.x, dir.y, 14, hit.vec());
     for (uint32_t m : hit) {
       chill_mob(c.w, m, 30);
       c.hit(m, d);
     }
-    push_aside(c.w, hit, c.x, c.y, dir.x, dir.y, 16);
+    push_aside(c.w, hit.span(), c.x, c.y, dir.x, dir.y, 16);
   }
 }
 
@@ -196,7 +204,9 @@ void venom_fan(const Cast& c) {
     }
     c.fx(FX_SKILL_CONE, c.x, c.y, c.ahead_x(reach), c.ahead_y(reach));
   }
-  for (uint32_t m : mobs_in_cone(c.w, c.x, c.y, c.dx, c.dy, reach, cosine)) {
+  ScratchRows cone(c.w.scratch);
+  mobs_in_cone_into(c.w, c.x, c.y, c.dx, c.dy, reach, cosine, cone.vec());
+  for (uint32_t m : cone) {
     afflict_mob(c.w, m, t, c.p, c.s);
     c.hit(m, x);
   }

@@ -1,7 +1,7 @@
 // The Wizard skills (ids 24 to 38) as cast_skill dispatches them. Most leave a zone; what zones do each
 // tick is the zone phase's.
 #include <array>
-#include <vector>
+#include <span>
 
 #include "sim/class/build_ops.hpp"
 #include "sim/class/cast.hpp"
@@ -48,18 +48,24 @@ void frost_cone(const Cast& c) {
   if (c.rune == 2) {
     const Vec2 end = dash_target(c.w, c.x, c.y, c.dx, c.dy, 220, true);
     c.fx(FX_SKILL_LINE, c.x, c.y, end.x, end.y);
-    for (uint32_t m : mobs_on_segment(c.w, c.x, c.y, end.x, end.y, c.dx, c.dy, 10)) {
+    ScratchRows line(c.w.scratch);
+    mobs_on_segment_into(c.w, c.x, c.y, end.x, end.y, c.dx, c.dy, 10, line.vec());
+    for (uint32_t m : line) {
       chill_mob(c.w, m, 30);
       c.hit(m, sat_i32(2 * int64_t{v}));
     }
     return;
   }
   c.fx(FX_SKILL_CONE, c.x, c.y, c.ahead_x(110), c.ahead_y(110));
-  for (uint32_t m : mobs_in_cone(c.w, c.x, c.y, c.dx, c.dy, 110, 205)) {
+  ScratchRows cone(c.w.scratch);
+  mobs_in_cone_into(c.w, c.x, c.y, c.dx, c.dy, 110, 205, cone.vec());
+  for (uint32_t m : cone) {
     chill_mob(c.w, m, 60);
     c.hit(m, v);
   }
 }
+
+constexpr size_t kMaxArcHits = 8;
 
 void arc(const Cast& c) {
   int32_t dmg = c.dmg(10);
@@ -72,26 +78,28 @@ void arc(const Cast& c) {
     hits = 3;
   }
   World& w = c.w;
-  const std::vector<uint32_t> first = mobs_in_cone(w, c.x, c.y, c.dx, c.dy, 200, 154);
-  if (first.empty()) {
+  ScratchRows found(w.scratch);
+  mobs_in_cone_into(w, c.x, c.y, c.dx, c.dy, 200, 154, found.vec());
+  if (found.empty()) {
     c.fx(FX_SKILL_BOLT, c.x, c.y, c.ahead_x(40), c.ahead_y(40));
     return;
   }
-  std::vector<uint32_t> done;
-  done.reserve(hits);
-  uint32_t target = first.front();
+  // At most 8 hits, so the struck rows fit a fixed array; the buffer is reused for each next jump.
+  std::array<uint32_t, kMaxArcHits> done{};
+  size_t done_n = 0;
+  uint32_t target = found[0];
   int32_t cx = c.x, cy = c.y;
   for (uint32_t k = 0; k < hits; ++k) {
     const int32_t tx = w.mobs.x[target], ty = w.mobs.y[target];
     c.fx(FX_SKILL_BOLT, cx, cy, tx, ty);
     c.hit(target, dmg);
-    done.push_back(target);
+    at(done, done_n++) = target;
     cx = tx;
     cy = ty;
     if (k + 1 == hits) break;
-    const std::vector<uint32_t> next = mobs_near(w, tx, ty, 70, 1, true, done);
-    if (next.empty()) break;
-    target = next.front();
+    mobs_near_into(w, tx, ty, 70, 1, true, std::span<const uint32_t>(done.data(), done_n), found.vec());
+    if (found.empty()) break;
+    target = found[0];
   }
   queue_echo(w, c.p, kArc, cx, cy, c.dx, c.dy);  // nothing during a replay
 }

@@ -211,7 +211,9 @@ struct Act {
     if (w.mobs.alive[m] != 0) hit_mob(w, m, z.damage, source());
   }
   void chill_near(int32_t r, uint8_t t) const {
-    for (uint32_t m : mobs_near(w, z.x, z.y, r, kAreaResults, false)) chill_mob(w, m, t);
+    ScratchRows near(w.scratch);
+    mobs_near_into(w, z.x, z.y, r, kAreaResults, false, {}, near.vec());
+    for (uint32_t m : near) chill_mob(w, m, t);
   }
   void afflict_near(int32_t r, uint8_t t) const { zun::afflict_near(w, z.x, z.y, r, t, z.owner, z.skill); }
   const PlayerSlot& owner() const { return at(w.players, z.owner); }
@@ -279,7 +281,8 @@ void act_thunder(Act& a) {
   if (!eye) a.follow_owner();
   const uint16_t period = eye ? 5 : 7;
   if (z.age % period != 0) return;
-  const std::vector<uint32_t> near = mobs_near(a.w, z.x, z.y, eye ? 110 : 220, 8, true);
+  ScratchRows near(a.w.scratch);
+  mobs_near_into(a.w, z.x, z.y, eye ? 110 : 220, 8, true, {}, near.vec());
   if (near.empty()) return;
   const uint32_t m = near[(z.age / period) % near.size()];
   const int32_t mx = a.w.mobs.x[m], my = a.w.mobs.y[m];
@@ -324,7 +327,9 @@ void act_smoke(Act& a) {
   Zone& z = a.z;
   if (z.age % 8 != 0) return;
   const int32_t r = a.rune == 2 ? 105 : 70;
-  for (uint32_t m : mobs_near(a.w, z.x, z.y, r, kAreaResults, false)) {
+  ScratchRows near(a.w.scratch);
+  mobs_near_into(a.w, z.x, z.y, r, kAreaResults, false, {}, near.vec());
+  for (uint32_t m : near) {
     chill_mob(a.w, m, 20);
     if (a.rune == 1) afflict_mob(a.w, m, 16, z.owner, z.skill);
   }

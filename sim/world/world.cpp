@@ -79,6 +79,7 @@ World build(const SimConfig& config, uint32_t floor) {
   w.flow = FlowField::make(w.grid);
   const uint64_t cells = static_cast<uint64_t>(w.grid.width) * static_cast<uint64_t>(w.grid.height);
   w.mob_grid = MobGrid::sized(cells, config.mob_count);
+  w.scratch.reserve(config.mob_count);
   w.mobs = MobTable::with_len(config.mob_count);
   w.hit_flash.assign(config.mob_count, 0);
   // Room for every row a tick can wake, so the step never grows it.

@@ -41,6 +41,7 @@
 #include "sim/quest/quest.hpp"
 #include "sim/stats/derived.hpp"
 #include "sim/world/fx.hpp"
+#include "sim/world/scratch.hpp"
 
 // The world holds the loot record (LootState) by value; the loot-side world operations build on that.
 #define ZUN_WORLD_EMBEDS_LOOT 1
@@ -190,6 +191,7 @@ struct World {
   FlowField flow;
   FloorInfo floor_info;
   MobGrid mob_grid;
+  Scratch scratch;  // search buffers of casts and zones; not state
   TileXY spawn_tile{};
   TileXY exit_tile = kNoTile;
   TileXY portal_tile = kNoTile;
