@@ -8,35 +8,7 @@
 #include "sim/boons/abilities.hpp"
 #include "sim/world/world.hpp"
 
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-
-void* counted(std::size_t n, std::size_t align) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (n == 0) n = 1;
-  if (align <= alignof(std::max_align_t)) return std::malloc(n);
-  return std::aligned_alloc(align, (n + align - 1) / align * align);
-}
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (void* p = counted(n, 0)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-  if (void* p = counted(n, static_cast<std::size_t>(a))) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted(n, 0); }
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return counted(n, static_cast<std::size_t>(a));
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+#include "alloc_counter.hpp"
 
 namespace zun {
 namespace {
@@ -74,12 +46,12 @@ TEST(BoonAbilitiesAllocation, EveryBoonActsWithoutAllocating) {
   };
   queue_bursts();
   step(w, in);  // the first burst grows the marks
-  const uint64_t before = g_allocations.load();
+  const uint64_t before = alloc_counter::count.load();
   for (uint32_t t = 0; t < 300; ++t) {
     queue_bursts();
     step(w, in);
   }
-  EXPECT_EQ(g_allocations.load() - before, 0u);
+  EXPECT_EQ(alloc_counter::count.load() - before, 0u);
   EXPECT_GT(count_kind(w, FX_FLARE), 0u);
   EXPECT_GT(count_kind(w, FX_WAVE), 0u);
 }

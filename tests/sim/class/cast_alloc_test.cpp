@@ -14,38 +14,7 @@
 #include "sim/class/skill_lists.hpp"
 #include "sim/world/world.hpp"
 
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}
-
-// Every replaceable form goes through malloc and free, so they always pair up.
-namespace {
-void* counted(std::size_t n, std::size_t align) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (n == 0) n = 1;
-  if (align <= alignof(std::max_align_t)) return std::malloc(n);
-  return std::aligned_alloc(align, (n + align - 1) / align * align);
-}
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (void* p = counted(n, 0)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-  if (void* p = counted(n, static_cast<std::size_t>(a))) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted(n, 0); }
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return counted(n, static_cast<std::size_t>(a));
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+#include "alloc_counter.hpp"
 
 namespace zun {
 namespace {
@@ -111,7 +80,7 @@ TEST(CastAllocation, CastsAndZonesRunWithoutAllocating) {
   std::array<std::array<bool, 3>, kSkillCount> seen{};  // [skill][rune] cast in the counted ticks
   uint64_t kills = 0, before = 0, awake_low = w.mobs.len();
   for (uint32_t t = 0; t < kWarmup + kCounted; ++t) {
-    if (t == kWarmup) before = g_allocations.load();
+    if (t == kWarmup) before = alloc_counter::count.load();
     if (t % kPhaseTicks == 0) set_bars(w, t / kPhaseTicks, actives);
     ready_players(w);
     for (uint8_t p = 0; p < kPlayers; ++p) {
@@ -137,7 +106,7 @@ TEST(CastAllocation, CastsAndZonesRunWithoutAllocating) {
         seen[e.aux][static_cast<size_t>(e.a)] = true;
     }
   }
-  EXPECT_EQ(g_allocations.load() - before, 0u);
+  EXPECT_EQ(alloc_counter::count.load() - before, 0u);
   EXPECT_EQ(w.scratch.depth, 0u);  // every search gave its rows back
 
   // The run did what it claims: every active of every class in every rune form, kills, a busy crowd.

@@ -7,38 +7,7 @@
 
 #include "sim/world/world.hpp"
 
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}
-
-// Every replaceable form goes through malloc and free, so they always pair up.
-namespace {
-void* counted(std::size_t n, std::size_t align) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (n == 0) n = 1;
-  if (align <= alignof(std::max_align_t)) return std::malloc(n);
-  return std::aligned_alloc(align, (n + align - 1) / align * align);
-}
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (void* p = counted(n, 0)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-  if (void* p = counted(n, static_cast<std::size_t>(a))) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted(n, 0); }
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-  return counted(n, static_cast<std::size_t>(a));
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+#include "alloc_counter.hpp"
 
 namespace zun {
 namespace {
@@ -56,12 +25,12 @@ TEST(StepAllocation, RunningWorldStepsWithoutAllocating) {
     TickInput in;
     in.presence = 0x3F;
     step(w, in);  // the joins may allocate
-    const uint64_t before = g_allocations.load();
+    const uint64_t before = alloc_counter::count.load();
     for (uint32_t t = 0; t < 200; ++t) {
       for (auto& p : in.players) p.buttons = static_cast<uint16_t>(t * 37 % 8192);
       step(w, in);
     }
-    EXPECT_EQ(g_allocations.load() - before, 0u) << "open field " << int(open_field);
+    EXPECT_EQ(alloc_counter::count.load() - before, 0u) << "open field " << int(open_field);
   }
 }
 
