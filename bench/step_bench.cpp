@@ -1,7 +1,6 @@
 // The world step with six fighting players at 3000, 10,000 and 30,000 mobs, on a dungeon floor and in
 // the open field. Every mob row is alive and awake; the party holds fire, casts its skills, dodges and
-// walks a slow square, and is healed before every tick so the horde never runs out of targets; the
-// dead rows are filled again every second.
+// walks a slow square, and is healed before every tick so the horde never runs out of targets.
 // per_mob is the step's time per mob row per tick.
 #include <benchmark/benchmark.h>
 
@@ -56,7 +55,7 @@ void heal_party(World& w) {
   }
 }
 
-// Fills every dead row with a fresh awake mob next to a living one (or, when none lives, leaves it).
+// Fills every dead row with a fresh awake mob next to a living one.
 void refill(World& w) {
   std::vector<uint32_t> living;
   for (uint32_t i = 0; i < w.mobs.len(); ++i)
@@ -80,22 +79,31 @@ World fighting_world(uint64_t mobs, bool open_field) {
   return w;
 }
 
+// The measured stretch: the same two seconds of the fight, from the horde closing in, played again
+// and again, so the figures do not depend on how many iterations the library picks.
+constexpr uint32_t kWarmTicks = 90;
+constexpr uint32_t kWindowTicks = 60;
+
 void run_step(benchmark::State& state, bool open_field) {
   const uint64_t mobs = static_cast<uint64_t>(state.range(0));
-  World w = fighting_world(mobs, open_field);
+  World start = fighting_world(mobs, open_field);
   uint32_t t = 1;
-  for (int i = 0; i < 30; ++i) {  // let the horde close in
-    heal_party(w);
-    step(w, party_input(t++));
+  for (; t <= kWarmTicks; ++t) {
+    heal_party(start);
+    step(start, party_input(t));
   }
+  refill(start);
+  World w = start;
+  uint32_t k = 0;
   for (auto _ : state) {
-    if (t % 30 == 0) {  // the party's kills are made good, so the horde keeps its size
+    if (k == kWindowTicks) {
       state.PauseTiming();
-      refill(w);
+      w = start;
+      k = 0;
       state.ResumeTiming();
     }
     heal_party(w);
-    step(w, party_input(t++));
+    step(w, party_input(t + k++));
     benchmark::DoNotOptimize(w.mobs.x.data());
   }
   state.counters["per_mob"] = benchmark::Counter(static_cast<double>(mobs),
