@@ -8,7 +8,6 @@
 #include "sim/floor/spawn_plan.hpp"
 #include "sim/flow/world_flow.hpp"
 #include "sim/gear/gear.hpp"
-#include "sim/portal/portal_seams.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun {

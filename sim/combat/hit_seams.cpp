@@ -1,5 +1,8 @@
 #include "sim/combat/hit_seams.hpp"
 
+#include <algorithm>
+
+#include "sim/class/zone.hpp"
 #include "sim/combat/elements.hpp"
 
 #include "sim/world/world.hpp"
@@ -19,24 +22,13 @@ int32_t hit_marks_and_reactions(World& w, size_t m, int32_t a, HitSource source)
 }
 
 std::optional<size_t> seam_nearest_mob(const World& w, int32_t x, int32_t y, uint32_t r) {
-  const MobTable& t = w.mobs;
-  const int64_t reach = static_cast<int64_t>(r) * kUnitsPerPixel;
-  const int64_t limit = reach * reach;
-  std::optional<size_t> best;
-  int64_t best_d2 = 0;
-  for (size_t i = 0; i < t.len(); ++i) {
-    if (t.alive[i] == 0) continue;
-    const int64_t dx = static_cast<int64_t>(t.x[i]) - x;
-    const int64_t dy = static_cast<int64_t>(t.y[i]) - y;
-    const int64_t d2 = dx * dx + dy * dy;
-    if (d2 > limit || (best && d2 >= best_d2)) continue;  // rows ascend: an equal distance keeps the lower
-    if (!w.grid.line_clear(x, y, t.x[i], t.y[i])) continue;
-    best = i;
-    best_d2 = d2;
-  }
-  return best;
+  const auto m = nearest_mob_within(w, x, y, static_cast<int32_t>(std::min<uint32_t>(r, INT32_MAX)));
+  if (!m) return std::nullopt;
+  return static_cast<size_t>(*m);
 }
 
-void seam_add_skeleton_zone(World&, uint8_t, int32_t, int32_t, int32_t) {}
+void seam_add_skeleton_zone(World& w, uint8_t p, int32_t x, int32_t y, int32_t damage) {
+  add_skeleton_zone(w, p, x, y, damage);
+}
 
 }  // namespace zun

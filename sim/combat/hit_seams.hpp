@@ -1,7 +1,6 @@
 #pragma once
-// SEAMS: the calls hit and kill resolution make into modules that have not landed yet (elements and
-// reactions, the zone searches, skeleton zones). Each is one narrow function; swap its body for the real
-// call when the module lands and drop the test hook with it.
+// The calls hit and kill resolution make into the elements and zone modules, kept narrow so that tests can
+// drive a reaction through a hook.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -21,12 +20,11 @@ int32_t hit_marks_and_reactions(World& w, size_t m, int32_t a, HitSource source)
 using ReactionHook = int32_t (*)(World& w, size_t m, int32_t a, HitSource source);
 void set_reaction_hook(ReactionHook hook);
 
-// SEAM (zones): the nearest living mob within r px of (x, y) with a clear line to it; ties go to the lower
-// row. A plain scan of the table standing in for the grid search of the zone module.
+// The nearest living mob within r px of (x, y) with a clear line to it, ties to the lower row (the zone
+// module's grid search).
 std::optional<size_t> seam_nearest_mob(const World& w, int32_t x, int32_t y, uint32_t r);
 
-// SEAM (zones): one extra skeleton of player p at (x, y) with the given damage. Does nothing until the
-// zone module lands.
+// One extra skeleton of player p at (x, y) with the given damage (the zone module's).
 void seam_add_skeleton_zone(World& w, uint8_t p, int32_t x, int32_t y, int32_t damage);
 
 }  // namespace zun

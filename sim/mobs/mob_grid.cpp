@@ -6,7 +6,7 @@
 #include "sim/core/fixed.hpp"
 #include "sim/flow/world_flow.hpp"
 #include "sim/mobs/mob_table.hpp"
-#include "sim/player/seams.hpp"
+#include "sim/combat/weapons.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "sim/boons/boon_table.hpp"
+#include "sim/bosses/boss.hpp"
 #include "sim/combat/player_damage.hpp"
 #include "sim/core/fixed.hpp"
 #include "sim/floor/floor_gen.hpp"
@@ -329,8 +330,11 @@ void step_row(StepCtx& c, uint32_t i) {
       } else if (m.windup[i] > 0 || m.cooldown[i] > 38) {
         vx = vy = 0;
       }
+    } else if (style == kMoveBoss) {
+      const Vec2 bv = boss_velocity(w, best_d, {sat_i32(vx), sat_i32(vy)});
+      vx = bv.x;
+      vy = bv.y;
     }
-    // Movement style 3 (the boss) is the boss module's; until it steers, the boss chases like any mob.
   }
 
   separate(w.mob_grid, i, x, y, vx, vy);
@@ -342,7 +346,7 @@ void step_row(StepCtx& c, uint32_t i) {
   } else if (kind == 9) {
     charge(c, i, target, x, y, frozen, n);
   } else if (kind >= 10) {
-    // The floor boss's moves are run by the boss module.
+    if (is_boss_row(w, i)) boss_behaviour(w, i, n.x, n.y, target.x, target.y, frozen);
   } else if (lure >= 0) {
     skeleton_attack(c, i, l, frozen, n);
   } else {

@@ -9,7 +9,7 @@
 #include "sim/loot/loot.hpp"
 #include "sim/boons/boon_ops.hpp"
 #include "sim/class/build_ops.hpp"
-#include "sim/player/seams.hpp"
+#include "sim/combat/weapons.hpp"
 #include "sim/quest/quest_board.hpp"
 #include "sim/world/seams.hpp"
 

@@ -6,7 +6,7 @@
 #include "sim/combat/hit.hpp"
 #include "sim/core/check.hpp"
 #include "sim/mobs/mob_grid.hpp"
-#include "sim/player/seams.hpp"
+#include "sim/combat/weapons.hpp"
 #include "sim/stats/balance.hpp"
 #include "sim/world/seams.hpp"
 

@@ -14,7 +14,7 @@
 #include "sim/objective/place_objective.hpp"
 #include "sim/loot/loot.hpp"
 #include "sim/events/chest.hpp"
-#include "sim/portal/portal_seams.hpp"
+#include "sim/class/zone.hpp"
 #include "sim/secrets/secrets.hpp"
 #include "sim/quest/quest_board.hpp"
 
@@ -217,7 +217,7 @@ void enter_floor(World& w, uint32_t n) {
   settle_mob_positions(w);
   // 11-12.
   if (n != 0) {
-    portal_seam::regroup_minions(w);
+    regroup_minions(w);
   } else {
     w.zones.clear();
     w.echoes.clear();
@@ -284,7 +284,7 @@ void portal_to_town(World& w) {
   settle_mob_positions(w);
   w.stairs_dwell = 0;
   w.flow.invalidate();
-  portal_seam::regroup_minions(w);
+  regroup_minions(w);
   w.portal_dwell = 0;
   stand_everyone_up(w);
 }
@@ -309,7 +309,7 @@ void return_to_hold(World& w) {
   settle_mob_positions(w);
   w.stairs_dwell = 0;
   w.flow.invalidate();
-  portal_seam::regroup_minions(w);
+  regroup_minions(w);
   for (uint8_t p = 0; p < kPlayers; ++p)
     if (w.players[p].present) w.revive_guard[p] = std::max(w.revive_guard[p], sat_add_u32(w.tick, kReturnGuardTicks));
 }

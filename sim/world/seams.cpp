@@ -10,12 +10,7 @@
 
 namespace zun {
 
-void phase_boss(World&) {}
-void phase_bees_and_fairy(World&) {}
-void phase_boon_casts(World&) {}
-void phase_band_bursts(World&) {}
 void phase_loot_pickup(World& w) { step_loot_pickup(w); }
-void phase_pets(World&) {}
 void phase_respawn(World& w) { respawn_pass(w); }
 void phase_objective(World& w) { step_objective(w); }
 void phase_pastimes(World& w) {
@@ -26,8 +21,5 @@ void phase_pastimes(World& w) {
   step_gamble(w);
   step_quest_board(w);
 }
-
-std::optional<pending::SavedCharacter> decode_saved_character(std::span<const uint8_t>) { return std::nullopt; }
-void repair_saved_character(pending::SavedCharacter&) {}
 
 }  // namespace zun

@@ -457,6 +457,7 @@ TEST(HitMob, StormGemArcsToTheNearestOtherMob) {
   const size_t near = a.mob(1, 1, 1000, 140, 100);
   a.mob(2, 1, 1000, 160, 100);
   a.mob(3, 1, 1000, 100, 171);  // beyond 70 px
+  build_mob_grid(a.w);           // the arc searches the tick's mob grid
   hit_mob(a.w, m, 50, {0, HitKind::Skill, kArc});
   EXPECT_EQ(a.w.mobs.hp[near], 1000 - 30);  // 50 * 2 * 30 / 100
   EXPECT_EQ(a.w.mobs.hp[2], 1000);

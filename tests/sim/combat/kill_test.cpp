@@ -361,6 +361,7 @@ TEST(Kill, PandemicSpreadsTheKillersPoisonToTheNearestMob) {
   const size_t near = a.mob(1, 0, 50, 150, 100);
   a.mob(2, 0, 50, 180, 100);
   a.w.mobs.dot_ticks[near] = 10;
+  build_mob_grid(a.w);  // the spread searches the tick's mob grid
   hit_mob(a.w, m, 5, kWeapon0);
   EXPECT_EQ(a.w.mobs.dot_ticks[near], 40);
   EXPECT_EQ(a.w.mobs.dot_source[near], 20 + kVenomFan);

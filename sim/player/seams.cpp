@@ -1,5 +1,0 @@
-#include "sim/player/seams.hpp"
-
-#include "sim/world/world.hpp"
-
-namespace zun {}  // namespace zun
