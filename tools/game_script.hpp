@@ -1,9 +1,9 @@
 #pragma once
-// Scripted games for the determinism gate and the step benchmarks: six players join, move, fight with
-// every weapon and skill, dodge, pick boons, send build commands, die and revive, leave and come back,
-// and take the stairs and the portal. The inputs come from the tick, the slot and what the world shows
-// (a downed player presses revive), never from anything outside the world, so every build that plays a
-// script must print the same digests.
+// Scripted games for the determinism gate: six players join (and come back with their characters),
+// move, fight with every weapon and skill, dodge, pick boons, send commands, die and revive, and take
+// the stairs and the portal. The inputs come from the tick, the slot and what the world shows (a downed
+// player presses revive), never from anything outside the world, so every build that plays a script
+// must print the same digests.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -12,6 +12,7 @@
 #include <vector>
 #include <string_view>
 
+#include "sim/character/blob.hpp"
 #include "sim/class/build_ops.hpp"
 #include "sim/class/skill_lists.hpp"
 #include "sim/class/skill_tree.hpp"
@@ -64,7 +65,7 @@ struct Event {
   uint32_t start = 0;
   Act act = Act::Stairs;
 };
-inline constexpr uint32_t kEventTicks = 95;  // more than the stairs', the portal's and the seal's
+inline constexpr uint32_t kEventTicks = 110;  // more than the stairs', the portal's and the seal's
 
 inline constexpr std::array<Event, 10> kFloorEvents = {{{400, Act::Portal},
                                                         {600, Act::Visit},
@@ -98,7 +99,9 @@ class ScriptRun {
   void tick() {
     const uint32_t t = done_++;
     act(t);
-    step(world_, input(t));
+    TickInput in = input(t);
+    carry_characters(t, in);
+    step(world_, in);
     apply_test_builds(world_, script_.number);
     if (t % 400 == 10) next_round(t / 400);
   }
@@ -112,13 +115,30 @@ class ScriptRun {
   }
 
  private:
-  // Slots join one after another; slot 5 leaves for a while and comes back.
-  static uint8_t presence(uint32_t t) {
+  // Slots join one after another; slot 5 leaves for a while and comes back, and in the town game the
+  // whole party leaves and comes back one by one.
+  uint8_t presence(uint32_t t) const {
     uint8_t mask = 0;
-    for (uint8_t p = 0; p < kPlayers; ++p)
-      if (t >= 12u * p) mask = static_cast<uint8_t>(mask | 1u << p);
-    if (t >= 150 && t < 210) mask = static_cast<uint8_t>(mask & ~(1u << 5));
+    for (uint8_t p = 0; p < kPlayers; ++p) {
+      const bool away = (p == 5 && t >= 150 && t < 210) ||
+                        (script_.kind == ScriptKind::Town && t >= 1000 && t < 1010 + 3u * p);
+      if (t >= 12u * p && !away) mask = static_cast<uint8_t>(mask | 1u << p);
+    }
     return mask;
+  }
+
+  // A player who leaves takes its character along and brings it back on its next join.
+  void carry_characters(uint32_t t, TickInput& in) {
+    const uint8_t before = t == 0 ? 0 : presence(t - 1);
+    for (uint8_t p = 0; p < kPlayers; ++p) {
+      const bool was = (before >> p) & 1u, is = (in.presence >> p) & 1u;
+      if (was && !is) saved_[p] = character_blob(world_, p);
+      if (!was && is && saved_[p]) {
+        set_pending_character(world_, p, std::move(saved_[p]));
+        saved_[p].reset();
+        in.saved_characters = static_cast<uint8_t>(in.saved_characters | 1u << p);
+      }
+    }
   }
 
   std::span<const Event> events() const {
@@ -142,8 +162,8 @@ class ScriptRun {
     const Event* e = event_at(t);
     if (e == nullptr) return;
     if (e->act == Act::Frail || e->act == Act::Wipe) {
-      // Into the horde first: next to the first living mob.
-      if (t == e->start)
+      // Into the horde, again every second: next to the first living mob.
+      if ((t - e->start) % 30 == 0)
         for (size_t i = 0; i < world_.mobs.len(); ++i) {
           if (!world_.mobs.alive[i]) continue;
           carry_party(world_.mobs.x[i] / kUnitsPerTile, world_.mobs.y[i] / kUnitsPerTile);
@@ -302,7 +322,8 @@ class ScriptRun {
     in.aim_y = ay;
     // Fire is held most of the time and let go now and then, which releases the charged weapons.
     if (t % 50 >= 6) b |= BTN_FIRE;
-    if (t % 7 == p % 7) b |= static_cast<uint16_t>(BTN_SKILL_1 << ((t / 7 + p) % 4));
+    // No skills while gathered: a dash or a leap would carry the player off the spot.
+    if (t % 7 == p % 7 && (!still || visiting)) b |= static_cast<uint16_t>(BTN_SKILL_1 << ((t / 7 + p) % 4));
     if ((t + 5u * p) % (visiting ? 9 : 61) == 0) b |= BTN_INTERACT;
     if ((t + 11u * p) % 90 == 0) b |= static_cast<uint16_t>(BTN_PICK_1 << ((t / 90) % 3));
     in.buttons = b;
@@ -336,6 +357,7 @@ class ScriptRun {
   World world_;
   std::array<std::optional<Item>, kWeaponCount> weapons_{};
   std::array<uint32_t, kPlayers> command_count_{};
+  std::array<std::optional<CharacterBlob>, kPlayers> saved_{};
   uint8_t fishing_facing_ = 0;
   uint32_t done_ = 0;
 };
