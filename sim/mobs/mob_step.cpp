@@ -202,9 +202,23 @@ void charge(StepCtx& c, uint32_t i, const MobTarget& t, int32_t x, int32_t y, bo
 void separate(const MobGrid& g, uint32_t i, int32_t x, int32_t y, int64_t& vx, int64_t& vy) {
   if (g.columns <= 0 || g.rows <= 0) return;
   const int32_t tx = x / kUnitsPerTile, ty = y / kUnitsPerTile;
-  const int32_t r0 = std::max(ty - 1, 0), r1 = std::min(ty + 1, g.rows - 1);
-  const int32_t c0 = std::max(tx - 1, 0), c1 = std::min(tx + 1, g.columns - 1);
+  int32_t r0 = std::max(ty - 1, 0), r1 = std::min(ty + 1, g.rows - 1);
+  int32_t c0 = std::max(tx - 1, 0), c1 = std::min(tx + 1, g.columns - 1);
   if (c0 > c1) return;
+  // A mob on the map skips the side cells that lie 12 px or more away: every slot filed there is at
+  // least that far (the build files by the truncated tile, clamped only at the map's edges), so none of
+  // them would pass the distance test and the slots that do are met in the same order.
+  constexpr int32_t kSepUnits = 3072;
+  if (x >= 0 && tx < g.columns) {
+    const int32_t fx = x - tx * kUnitsPerTile;
+    if (fx >= kSepUnits) c0 = tx;
+    if (kUnitsPerTile - fx >= kSepUnits) c1 = tx;
+  }
+  if (y >= 0 && ty < g.rows) {
+    const int32_t fy = y - ty * kUnitsPerTile;
+    if (fy >= kSepUnits) r0 = ty;
+    if (kUnitsPerTile - fy >= kSepUnits) r1 = ty;
+  }
   uint32_t used = 0;
   for (int32_t row = r0; row <= r1; ++row) {
     const size_t base = static_cast<size_t>(row) * static_cast<size_t>(g.columns);
