@@ -61,7 +61,7 @@ struct Item {
   uint8_t rarity = 0;       // `Rarity`
   uint8_t fav = 0;          // favourite flag 0/1 (2 and 3 only in loot results and catches)
 
-  // An item with every other field zero (the spec'd constructor of fresh items).
+  // An item with every other field zero: how the simulation makes fresh items.
   static constexpr Item make(uint64_t seed, uint16_t level, uint8_t rarity, uint8_t origin) {
     Item it;
     it.seed = seed;
