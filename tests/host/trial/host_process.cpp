@@ -129,7 +129,7 @@ std::optional<int> HostProcess::wait(int timeout_ms) {
 
 namespace {
 
-// Reads one flat JSON object; keys map to their raw value text (strings without their quotes).
+// Reads one flat JSON object; keys map to their value's text (strings keep their quotes).
 std::optional<std::map<std::string, std::string>> flat_object(const std::string& s) {
   std::map<std::string, std::string> out;
   size_t i = 0;
@@ -154,7 +154,7 @@ std::optional<std::map<std::string, std::string>> flat_object(const std::string&
     if (at('"')) {
       const auto v = string_token();
       if (!v) return std::nullopt;
-      value = *v;
+      value = "\"" + *v + "\"";
     } else if (s.compare(i, 4, "true") == 0 || s.compare(i, 5, "false") == 0) {
       value = s[i] == 't' ? "true" : "false";
       i += value.size();
@@ -182,12 +182,15 @@ std::optional<std::map<std::string, std::string>> flat_object(const std::string&
   }
 }
 
+// A quoted string of 16 lower-case hexadecimal digits.
 bool is_hex16(const std::string& v) {
-  if (v.size() != 16) return false;
-  for (char c : v)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  if (v.size() != 18 || v.front() != '"' || v.back() != '"') return false;
+  for (size_t i = 1; i < 17; ++i)
+    if (!((v[i] >= '0' && v[i] <= '9') || (v[i] >= 'a' && v[i] <= 'f'))) return false;
   return true;
 }
+
+bool is_number(const std::string& v) { return !v.empty() && v.front() != '"' && v != "true" && v != "false"; }
 
 }  // namespace
 
@@ -212,9 +215,13 @@ std::optional<HostSummaryLine> parse_summary(const std::string& output) {
   if (!is_hex16(o.at("live_hash")) || !is_hex16(o.at("replay_hash"))) return std::nullopt;
   const std::string& match = o.at("replay_match");
   if (match != "true" && match != "false") return std::nullopt;
+  for (const char* k : kKeys) {
+    const std::string key = k;
+    if (key != "live_hash" && key != "replay_hash" && key != "replay_match" && !is_number(o.at(k))) return std::nullopt;
+  }
   out.ticks = std::stoull(o.at("ticks"));
-  out.live_hash = std::stoull(o.at("live_hash"), nullptr, 16);
-  out.replay_hash = std::stoull(o.at("replay_hash"), nullptr, 16);
+  out.live_hash = std::stoull(o.at("live_hash").substr(1, 16), nullptr, 16);
+  out.replay_hash = std::stoull(o.at("replay_hash").substr(1, 16), nullptr, 16);
   out.replay_match = match == "true";
   out.dropped_inputs = std::stoull(o.at("dropped_inputs"));
   out.repeated_inputs = std::stoull(o.at("repeated_inputs"));
