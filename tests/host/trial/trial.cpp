@@ -39,7 +39,9 @@ std::vector<uint8_t> trial_character(size_t) {
 }
 
 std::optional<Trial> Trial::start(const Options& o, std::string* error) {
-  auto h = HostProcess::start({"--mobs", std::to_string(o.mobs), "--seconds", std::to_string(o.seconds)}, error);
+  auto h = HostProcess::start({"--mobs", std::to_string(o.mobs), "--seconds", std::to_string(o.seconds),
+                               "--start-depth", std::to_string(o.start_depth)},
+                              error);
   if (!h) return std::nullopt;
   auto p = Proxy::open(SocketAddr::v4(127, 0, 0, 1, h->port()), o.proxy_seed);
   if (!p) {

@@ -47,6 +47,7 @@ class Trial {
     uint64_t mobs = 300;
     uint64_t seconds = 20;  // the host's --seconds
     uint64_t proxy_seed = 1;
+    uint32_t start_depth = 1;  // a dungeon floor, so the players meet monsters
   };
 
   // Host and proxy; nothing (and the reason) when the program never listens.

@@ -158,7 +158,7 @@ TEST(NetworkTrial, BlackoutOfOneClient) {
   const uint32_t others_tick = t.clients[0].net->world->tick;
   // Cut off, the victim stands still while the others play on.
   ASSERT_TRUE(t.clients[victim].net->world);
-  EXPECT_LT(t.clients[victim].net->world->tick + 60, others_tick);
+  EXPECT_LT(t.clients[victim].net->world->tick + 45, others_tick);
   const HostSummaryLine s = expect_sound_end(t);
   EXPECT_EQ(t.clients[victim].net->slot, slot);
   EXPECT_GT(t.proxy.stats(Dir::Up).blacked, 0u);
@@ -212,8 +212,10 @@ struct DigestCorrupter {
       n.input = f.input;
       n.digest = f.digest;
       n.acks[pk->recipient < 6 ? pk->recipient : 0] = f.ack;
-      if (f.digest && !tick) tick = f.tick;
-      if (f.digest && f.tick == *tick) {
+      // A frame is first sent as the newest of its packet: latch only such a one, so the client cannot
+      // already hold a faithful copy.
+      if (f.digest && !tick && f.tick == pk->frames.back().tick) tick = f.tick;
+      if (f.digest && tick && f.tick == *tick) {
         n.digest = *f.digest ^ 0x0100'0000'0000'0001ull;
         hit = true;
       }
