@@ -174,7 +174,7 @@ void NetClient::handle(std::span<const uint8_t> d, Instant now) {
       take_frames(d);
       break;
     case PacketKind::SnapshotPiece:
-      if (phase == ClientPhase::Syncing) take_snapshot_piece(d);
+      if (phase == ClientPhase::Syncing) take_snapshot_piece(d, now);
       break;
     case PacketKind::Full:
       phase = ClientPhase::HostFull;
@@ -239,10 +239,9 @@ void NetClient::take_join_chunk(std::span<const uint8_t> d) {
   if (it->second.receiver.accept(pk->chunk.offset, pk->chunk.piece)) send(write_join_blob_ack(me, pk->join_tick));
 }
 
-void NetClient::take_snapshot_piece(std::span<const uint8_t> d) {
+void NetClient::take_snapshot_piece(std::span<const uint8_t> d, Instant now) {
   const auto pk = parse_snapshot_piece(d);
   if (!pk) return;
-  const Instant now = Clock::now();
   if (!download || download->tick != pk->snapshot_tick) {
     if (pk->chunk.total > kMaxSnapshotBytes) return;  // refused before anything is reserved
     SnapshotDownload dl;
@@ -275,7 +274,7 @@ void NetClient::take_snapshot_piece(std::span<const uint8_t> d) {
   snapshot_bytes += done.total;
   world = std::move(*loaded);
   phase = ClientPhase::Running;
-  last_step = Clock::now();
+  last_step = now;
   advance_contiguous();
 }
 

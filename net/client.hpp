@@ -128,7 +128,8 @@ class NetClient {
   void handle(std::span<const uint8_t> d, Instant now);
   void take_frames(std::span<const uint8_t> d);
   void take_join_chunk(std::span<const uint8_t> d);
-  void take_snapshot_piece(std::span<const uint8_t> d);
+  // Piece times are the tick's instant, so the download's timers follow the caller's clock.
+  void take_snapshot_piece(std::span<const uint8_t> d, Instant now);
   void advance_contiguous();
   void upload(Instant now);
   void hello_timer(Instant now);

@@ -6,6 +6,8 @@
 #include "sim/floor/floor_gen.hpp"
 #include "sim/floor/secret_wall.hpp"
 
+#include "sim/core/check.hpp"
+
 namespace zun {
 
 namespace {
@@ -75,6 +77,15 @@ bool secret_spot_ok(const SecretWall& c, int32_t start_x, int32_t start_y, std::
   return true;
 }
 
+std::vector<size_t> allowed_secret_spots(std::span<const SecretWall> candidates, size_t lo, size_t hi,
+                                         int32_t start_x, int32_t start_y, std::span<const SecretWall> chosen) {
+  check(lo <= hi && hi <= candidates.size(), "secret candidate range out of bounds");
+  std::vector<size_t> out;
+  for (size_t i = lo; i < hi; ++i)
+    if (secret_spot_ok(candidates[i], start_x, start_y, chosen)) out.push_back(i);
+  return out;
+}
+
 std::vector<SecretWall> generate_secrets(uint64_t key, uint32_t floor, const TileGrid& grid,
                                          const std::vector<Room>& rooms, int32_t start_x, int32_t start_y,
                                          bool shrine_floor) {
@@ -91,15 +102,11 @@ std::vector<SecretWall> generate_secrets(uint64_t key, uint32_t floor, const Til
   }
 
   const std::vector<SecretWall> cand = secret_candidates(grid, rooms);
-  std::vector<const SecretWall*> allowed;
-  allowed.reserve(cand.size());
   for (uint64_t k = 1; chosen.size() < count; ++k) {
-    allowed.clear();
-    for (const SecretWall& c : cand)
-      if (secret_spot_ok(c, start_x, start_y, chosen)) allowed.push_back(&c);
+    const std::vector<size_t> allowed = allowed_secret_spots(cand, 0, cand.size(), start_x, start_y, chosen);
     if (allowed.empty()) break;
     const uint32_t n = static_cast<uint32_t>(allowed.size());
-    chosen.push_back(*allowed[range_of(mix(base + k * kGamma), n)]);
+    chosen.push_back(cand[allowed[range_of(mix(base + k * kGamma), n)]]);
   }
   return chosen;
 }

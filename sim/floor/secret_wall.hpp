@@ -43,5 +43,8 @@ std::vector<SecretWall> secret_candidates(const TileGrid& grid, const std::vecto
 // The spacing test of a pick: far enough from the spawn tile and from every entrance chosen so far.
 bool secret_spot_ok(const SecretWall& candidate, int32_t start_x, int32_t start_y,
                     std::span<const SecretWall> chosen);
+// The indices in lo..hi-1 of the candidates that pass the spacing test.
+std::vector<size_t> allowed_secret_spots(std::span<const SecretWall> candidates, size_t lo, size_t hi,
+                                         int32_t start_x, int32_t start_y, std::span<const SecretWall> chosen);
 
 }  // namespace zun

@@ -10,12 +10,9 @@
 
 namespace zun {
 
-void phase_echo_replay(World&, uint8_t) {}
-void phase_casts(World&) {}
 void phase_boss(World&) {}
 void phase_bees_and_fairy(World&) {}
 void phase_boon_casts(World&) {}
-void phase_zones(World&) {}
 void phase_band_bursts(World&) {}
 void phase_loot_pickup(World& w) { step_loot_pickup(w); }
 void phase_pets(World&) {}
@@ -29,8 +26,5 @@ void phase_pastimes(World& w) {
   step_gamble(w);
   step_quest_board(w);
 }
-
-std::optional<pending::SavedCharacter> decode_saved_character(std::span<const uint8_t>) { return std::nullopt; }
-void repair_saved_character(pending::SavedCharacter&) {}
 
 }  // namespace zun

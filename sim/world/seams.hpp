@@ -10,9 +10,6 @@
 namespace zun {
 
 struct World;
-namespace pending {
-struct SavedCharacter;
-}
 
 // Phase 4: commands of both families.
 void phase_commands(World& w, const TickInput& input);
@@ -69,9 +66,5 @@ void phase_wipe_check(World& w);
 
 // Moves the party to floor n (0 = the town), rebuilding map and mobs.
 void enter_floor(World& w, uint32_t floor);
-
-// A saved-character blob read and made consistent; nothing when the blob is rejected.
-std::optional<pending::SavedCharacter> decode_saved_character(std::span<const uint8_t> blob);
-void repair_saved_character(pending::SavedCharacter& c);
 
 }  // namespace zun

@@ -273,7 +273,7 @@ void leave(World& w, uint8_t p) {
 
 }  // namespace
 
-void load_saved_character(World& w, uint8_t p, pending::SavedCharacter c) {
+void load_saved_character(World& w, uint8_t p, SavedCharacter c) {
   PlayerSlot& s = at(w.players, p);
   s.xp = c.xp;
   s.gold = c.gold;

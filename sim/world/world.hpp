@@ -12,6 +12,7 @@
 #include "sim/boons/boon_state.hpp"
 #include "sim/class/class_build.hpp"
 #include "sim/character/heir.hpp"
+#include "sim/character/saved.hpp"
 #include "sim/class/echo.hpp"
 #include "sim/class/zone.hpp"
 #include "sim/combat/meter.hpp"
@@ -40,7 +41,6 @@
 #include "sim/quest/quest.hpp"
 #include "sim/stats/derived.hpp"
 #include "sim/world/fx.hpp"
-#include "sim/world/pending_records.hpp"
 
 // The world holds the loot record (LootState) by value; the loot-side world operations build on that.
 #define ZUN_WORLD_EMBEDS_LOOT 1
@@ -51,9 +51,6 @@ inline constexpr size_t kPlayers = 6;
 inline constexpr size_t kEventRingSize = 512;
 inline constexpr uint8_t kNoPlayer = 255;
 inline constexpr uint8_t kNoSkill = 255;
-
-// Placeholder until the character saves land (see pending_records.hpp).
-using SavedCharacter = pending::SavedCharacter;
 
 struct TileXY {
   int32_t x = 0;

@@ -46,14 +46,17 @@ class Driver {
       if (r % 19 == 0) pi.buttons |= BTN_REVIVE_HERE;
       if (rng_.range(40) == 0) {
         ++seq_[p];
+        // Draws into locals first: the order of evaluation of call arguments is unspecified.
         const uint8_t kind = static_cast<uint8_t>(rng_.range(9));
-        pi.command = encode_build_command(kind, static_cast<uint8_t>(rng_.range(52)),
-                                          static_cast<uint8_t>(rng_.range(4)), seq_[p]);
+        const uint8_t a = static_cast<uint8_t>(rng_.range(52));
+        const uint8_t b = static_cast<uint8_t>(rng_.range(4));
+        pi.command = encode_build_command(kind, a, b, seq_[p]);
       } else if (rng_.range(60) == 0) {
         ++seq_[p];
         pi.buttons |= kSecondFamilyBit;
-        pi.command = Command::make(command_seq(seq_[p]), static_cast<uint8_t>(1 + rng_.range(5)),
-                                   static_cast<uint8_t>(rng_.range(256)));
+        const uint8_t group = static_cast<uint8_t>(1 + rng_.range(5));
+        const uint8_t arg = static_cast<uint8_t>(rng_.range(256));
+        pi.command = Command::make(command_seq(seq_[p]), group, arg);
       }
     }
     return in;

@@ -52,7 +52,7 @@ TEST(GoldenSnapshot, ScriptedWorldDigests) {
   const Case cases[] = {
       {"fresh town", scripted_digest(3, 0, 0, 0), 0xa83e655640a068e9ull},
       {"town, two players, 90 ticks", scripted_digest(11, 0, 0b11, 90), 0x7fa96bad8337ca6aull},
-      {"floor 3, three players, 150 ticks", scripted_digest(7, 3, 0b10101, 150), 0xd678497004851497ull},
+      {"floor 3, three players, 150 ticks", scripted_digest(7, 3, 0b10101, 150), 0x0c74a22f3f4079e4ull},
       {"open field, one player, 120 ticks", scripted_digest(3, 0, 0b1, 120, 1), 0x1e451b9a864b4e09ull},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name << ": 0x" << std::hex << c.got;

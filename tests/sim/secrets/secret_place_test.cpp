@@ -60,6 +60,11 @@ TEST(SecretSpot, SpacingFromTheStartAndFromChosenEntrances) {
   const SecretWall near{0, 0, 3, 3, 49, 11, 1, 0};  // Chebyshev 19
   const SecretWall far{0, 0, 3, 3, 50, 45, 1, 0};   // Chebyshev 20
   EXPECT_FALSE(secret_spot_ok(at, 0, 0, std::vector<SecretWall>{far, near}));
+  // The list form keeps the indices that pass, in order, within the range asked.
+  const std::vector<SecretWall> cands = {at, near, far, at};
+  EXPECT_EQ(allowed_secret_spots(cands, 0, 4, 19, 41, {}), (std::vector<size_t>{1, 2}));  // 0 and 3 sit 11 from the start
+  EXPECT_EQ(allowed_secret_spots(cands, 0, 4, 0, 0, {}), (std::vector<size_t>{0, 1, 2, 3}));
+  EXPECT_EQ(allowed_secret_spots(cands, 1, 3, 0, 0, {}), (std::vector<size_t>{1, 2}));
   EXPECT_TRUE(secret_spot_ok(at, 0, 0, std::vector<SecretWall>{far}));
   EXPECT_FALSE(secret_spot_ok(at, 0, 0, std::vector<SecretWall>{at}));
 }
