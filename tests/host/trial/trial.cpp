@@ -3,6 +3,8 @@
 #include <array>
 #include <thread>
 
+#include "sim/character/blob.hpp"
+
 namespace zun::trial {
 
 namespace {
@@ -33,9 +35,24 @@ PlayerInput scripted_input(size_t who, uint32_t n) {
   return in;
 }
 
-std::vector<uint8_t> trial_character(size_t) {
-  // No saved characters yet: every player joins with a new one.
-  return {};
+uint32_t trial_character_kills(size_t who) { return 1000 * static_cast<uint32_t>(who + 1); }
+
+std::vector<uint8_t> trial_character(size_t who) {
+  // A new character that has played a little: its kills and gold mark it as this client's.
+  SimConfig c;
+  c.obstacles = 40;
+  c.mob_count = 10;
+  c.seed = 7;
+  c.width_px = 2048;
+  c.height_px = 2048;
+  World w = create(c);
+  const size_t p = who % 6;
+  TickInput in;
+  in.presence = static_cast<uint8_t>(1u << p);
+  step(w, in);
+  w.players[p].kills = trial_character_kills(who);
+  w.players[p].gold = 50 * static_cast<uint32_t>(who + 1);
+  return character_blob(w, static_cast<uint8_t>(p));
 }
 
 std::optional<Trial> Trial::start(const Options& o, std::string* error) {

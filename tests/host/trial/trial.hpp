@@ -31,8 +31,9 @@ inline constexpr Nanos kTickPeriod{33'333'000};
 // near the start), aiming ahead, firing in bursts and dodging now and then.
 PlayerInput scripted_input(size_t who, uint32_t n);
 
-// The character client `who` brings.
+// The saved character client `who` brings, and the kill count that marks it.
 std::vector<uint8_t> trial_character(size_t who);
+uint32_t trial_character_kills(size_t who);
 
 struct TrialClient {
   std::optional<NetClient> net;

@@ -64,6 +64,15 @@ HostSummaryLine expect_sound_end(Trial& t, const std::set<size_t>& forced_desync
     EXPECT_EQ(state_digest(*n.world), s->live_hash);
     EXPECT_GT(n.hash_checks, 0u);
     EXPECT_EQ(n.desyncs, forced_desync.count(i) ? 1u : 0u);
+    // Every player in play stands in this world with the saved character it brought.
+    for (size_t j = 0; j < t.clients.size(); ++j) {
+      const auto& other = t.clients[j];
+      if (!other.net || other.net->phase != ClientPhase::Running) continue;
+      const PlayerSlot& p = n.world->players[other.net->slot];
+      EXPECT_TRUE(p.present) << j;
+      EXPECT_GE(p.kills, trial_character_kills(j)) << j;
+      EXPECT_LT(p.kills, trial_character_kills(j) + 1000) << j;
+    }
   }
   return *s;
 }
@@ -298,6 +307,15 @@ TEST(NetworkTrial, RefusalsOfVersionRulesAndAFullHost) {
   const size_t sixth = t.add_client();
   t.run_until(5.0);
   ASSERT_EQ(t.clients[sixth].net->phase, ClientPhase::Running);
+  // The five already playing took the newcomer's character from the host's forwarded blob, without
+  // falling back to a snapshot.
+  for (size_t i = 0; i < kPlayers; ++i) {
+    const NetClient& n = *t.clients[i].net;
+    EXPECT_EQ(n.resyncs, 0u) << i;
+    const uint32_t kills = n.world->players[t.clients[sixth].net->slot].kills;
+    EXPECT_GE(kills, trial_character_kills(sixth)) << i;
+    EXPECT_LT(kills, trial_character_kills(sixth) + 1000) << i;
+  }
   const size_t seventh = t.add_client();
   t.run_until(7.0);
   EXPECT_EQ(t.clients[seventh].net->phase, ClientPhase::HostFull);
