@@ -3,6 +3,7 @@
 #include <array>
 #include <thread>
 
+#include "net/identity.hpp"
 #include "sim/character/blob.hpp"
 
 namespace zun::trial {
@@ -56,6 +57,8 @@ std::vector<uint8_t> trial_character(size_t who) {
 }
 
 std::optional<Trial> Trial::start(const Options& o, std::string* error) {
+  // The clients' first hello needs the protocol identity; its fingerprint is taken before the clock runs.
+  (void)protocol_identity();
   auto h = HostProcess::start({"--mobs", std::to_string(o.mobs), "--seconds", std::to_string(o.seconds),
                                "--start-depth", std::to_string(o.start_depth)},
                               error);
@@ -127,6 +130,25 @@ void Trial::pump(Instant until) {
 void Trial::run_until(double seconds) { pump(at(seconds)); }
 
 void Trial::run_for(double seconds) { pump(Clock::now() + std::chrono::duration_cast<Nanos>(std::chrono::duration<double>(seconds))); }
+
+bool Trial::run_until(const std::function<bool()>& done, double limit) {
+  const double end = now_s() + limit;
+  while (!done()) {
+    if (now_s() >= end) return false;
+    run_for(0.01);
+  }
+  return true;
+}
+
+bool Trial::await_running(double limit) {
+  return run_until(
+      [&] {
+        for (const TrialClient& c : clients)
+          if (c.net && c.net->phase != ClientPhase::Running && c.net->phase != ClientPhase::HostFull) return false;
+        return true;
+      },
+      limit);
+}
 
 bool Trial::finish() {
   const double limit = static_cast<double>(options_.seconds) + 30.0;

@@ -2,6 +2,7 @@
 // One network trial: the real host program, the impairment proxy in front of it, and headless clients
 // with scripted inputs, all driven from one loop at the host's pace.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +68,11 @@ class Trial {
   // ticks.
   void run_until(double seconds);
   void run_for(double seconds);
+  // Runs until `done` holds, for at most `limit` seconds; whether it came to hold.
+  bool run_until(const std::function<bool()>& done, double limit);
+  // Runs until every client that was not refused is running (at most `limit` seconds).
+  bool await_running(double limit);
+  double now_s() const { return elapsed(Clock::now()); }
   // Runs until the host has printed its summary and ended, then long enough for the clients to step the
   // last frames. False when the host did not end in time.
   bool finish();

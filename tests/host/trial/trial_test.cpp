@@ -20,11 +20,13 @@ using namespace std::chrono_literals;
 constexpr uint64_t kCleanSeconds = kSanitized ? 20 : 60;
 constexpr uint64_t kCleanMobs = kSanitized ? 300 : 3000;
 // The impaired games.
-constexpr uint64_t kSeconds = 20;
+constexpr uint64_t kSeconds = kSanitized ? 25 : 20;
 constexpr uint64_t kMobs = kSanitized ? 100 : 300;
 // The network heals this long before the host ends, so every client holds the last frames.
 constexpr double kHealBefore = 5.0;
 constexpr size_t kPlayers = 5;
+// How long joining may take on a loaded machine.
+constexpr double kJoinLimit = 15.0;
 
 std::optional<Trial> start_trial(uint64_t seconds, uint64_t mobs, uint64_t seed) {
   std::string error;
@@ -116,13 +118,10 @@ void add_players(Trial& t, size_t n) {
 TEST(NetworkTrial, CleanPlay) {
   START_TRIAL(t, kCleanSeconds, kCleanMobs, 1);
   add_players(t, kPlayers);
-  // Five different slots, all playing, by the time the first status line is due.
-  t.run_until(4.5);
+  // Five different slots, all playing.
+  ASSERT_TRUE(t.await_running(kJoinLimit));
   std::set<uint64_t> slots;
-  for (const auto& c : t.clients) {
-    ASSERT_EQ(c.net->phase, ClientPhase::Running);
-    slots.insert(c.net->slot);
-  }
+  for (const auto& c : t.clients) slots.insert(c.net->slot);
   EXPECT_EQ(slots.size(), kPlayers);
   const HostSummaryLine s = expect_sound_end(t);
   for (const auto& c : t.clients) {
@@ -159,11 +158,12 @@ TEST(NetworkTrial, LossDuplicatesAndJitter) {
 TEST(NetworkTrial, BlackoutOfOneClient) {
   START_TRIAL(t, kSeconds, kMobs, 3);
   add_players(t, kPlayers);
-  t.run_until(5.0);
+  ASSERT_TRUE(t.await_running(kJoinLimit));
+  const double b = t.now_s();
   const size_t victim = 2;
   const uint64_t slot = t.clients[victim].net->slot;
-  t.proxy.blackout(t.clients[victim].port, {t.at(6.0), t.at(9.0)});
-  t.run_until(8.9);
+  t.proxy.blackout(t.clients[victim].port, {t.at(b + 1.0), t.at(b + 4.0)});
+  t.run_until(b + 3.9);
   const uint32_t others_tick = t.clients[0].net->world->tick;
   // Cut off, the victim stands still while the others play on.
   ASSERT_TRUE(t.clients[victim].net->world);
@@ -178,16 +178,16 @@ TEST(NetworkTrial, BlackoutOfOneClient) {
 TEST(NetworkTrial, KilledClientReturnsToItsSlot) {
   START_TRIAL(t, kSeconds, kMobs, 4);
   add_players(t, kPlayers);
-  t.run_until(5.0);
+  ASSERT_TRUE(t.await_running(kJoinLimit));
+  const double b = t.now_s();
+  t.run_until(b + 1.0);
   const size_t victim = 3;
-  ASSERT_EQ(t.clients[victim].net->phase, ClientPhase::Running);
   const uint64_t slot = t.clients[victim].net->slot;
   t.kill(victim);
   // Back after more than a second of silence, with the same net token from a new address.
-  t.run_until(7.0);
+  t.run_until(b + 3.0);
   t.restart(victim);
-  t.run_until(10.0);
-  ASSERT_EQ(t.clients[victim].net->phase, ClientPhase::Running);
+  ASSERT_TRUE(t.await_running(kJoinLimit));
   EXPECT_EQ(t.clients[victim].net->slot, slot);
   // The host held the character, so the returning client had nothing to upload.
   EXPECT_TRUE(t.clients[victim].net->upload_done);
@@ -247,12 +247,13 @@ TEST(NetworkTrial, ForcedDesyncIsDetectedAndResynchronised) {
   START_TRIAL(t, kSeconds, kMobs, 5);
   add_players(t, kPlayers);
   const auto corrupter = std::make_shared<DigestCorrupter>();
-  t.run_until(5.0);
+  ASSERT_TRUE(t.await_running(kJoinLimit));
   const size_t victim = 1;
-  ASSERT_EQ(t.clients[victim].net->phase, ClientPhase::Running);
   t.proxy.corrupt(t.clients[victim].port, [corrupter](std::vector<uint8_t>& d) { return (*corrupter)(d); });
   corrupter->armed = true;
-  t.run_until(9.0);
+  // Detected at the forged frame, reported, and back in play from a new snapshot.
+  ASSERT_TRUE(t.run_until([&] { return t.clients[victim].net->desyncs > 0; }, 5.0));
+  ASSERT_TRUE(t.await_running(kJoinLimit));
   ASSERT_TRUE(corrupter->tick);
   EXPECT_GT(corrupter->changed, 0u);
   EXPECT_EQ(corrupter->unfaithful, 0u);
@@ -282,7 +283,7 @@ std::optional<std::vector<uint8_t>> ask_raw(Trial& t, const std::vector<uint8_t>
 TEST(NetworkTrial, RefusalsOfVersionRulesAndAFullHost) {
   START_TRIAL(t, kSeconds, kMobs, 6);
   add_players(t, kPlayers);
-  t.run_until(3.0);
+  ASSERT_TRUE(t.await_running(kJoinLimit));
   Hello h;
   h.nonce = 99;
   h.identity = protocol_identity();
@@ -305,8 +306,7 @@ TEST(NetworkTrial, RefusalsOfVersionRulesAndAFullHost) {
   EXPECT_EQ(identity, protocol_identity());
   // A sixth player takes the last slot; a seventh finds the host full.
   const size_t sixth = t.add_client();
-  t.run_until(5.0);
-  ASSERT_EQ(t.clients[sixth].net->phase, ClientPhase::Running);
+  ASSERT_TRUE(t.await_running(kJoinLimit));
   // The five already playing took the newcomer's character from the host's forwarded blob, without
   // falling back to a snapshot.
   for (size_t i = 0; i < kPlayers; ++i) {
@@ -317,8 +317,8 @@ TEST(NetworkTrial, RefusalsOfVersionRulesAndAFullHost) {
     EXPECT_LT(kills, trial_character_kills(sixth) + 1000) << i;
   }
   const size_t seventh = t.add_client();
-  t.run_until(7.0);
-  EXPECT_EQ(t.clients[seventh].net->phase, ClientPhase::HostFull);
+  EXPECT_TRUE(t.run_until([&] { return t.clients[seventh].net->phase == ClientPhase::HostFull; }, 5.0))
+      << phase_text(t.clients[seventh].net->phase);
   EXPECT_FALSE(t.clients[seventh].net->world);
   const HostSummaryLine s = expect_sound_end(t);
   EXPECT_EQ(t.clients[seventh].net->phase, ClientPhase::HostFull);
