@@ -39,11 +39,13 @@ PlayerInput scripted_input(size_t who, uint32_t n) {
 uint32_t trial_character_kills(size_t who) { return 1000 * static_cast<uint32_t>(who + 1); }
 
 std::vector<uint8_t> trial_character(size_t who) {
-  // A new character that has played a little: its kills and gold mark it as this client's.
+  // A new character with a bag and stash of items (a blob of several hundred bytes); its kills and gold
+  // mark it as this client's.
   SimConfig c;
   c.obstacles = 40;
   c.mob_count = 10;
-  c.seed = 7;
+  c.seed = 7 + who;
+  c.debug_loot = static_cast<uint8_t>(20 + 10 * (who % 5));
   c.width_px = 2048;
   c.height_px = 2048;
   World w = create(c);

@@ -170,6 +170,7 @@ TEST(NetworkTrial, BlackoutOfOneClient) {
   EXPECT_LT(t.clients[victim].net->world->tick + 45, others_tick);
   const HostSummaryLine s = expect_sound_end(t);
   EXPECT_EQ(t.clients[victim].net->slot, slot);
+  EXPECT_LE(t.clients[victim].net->resyncs, 1u);
   EXPECT_GT(t.proxy.stats(Dir::Up).blacked, 0u);
   EXPECT_GT(t.proxy.stats(Dir::Down).blacked, 0u);
   print_figures("blackout", t, s);
@@ -259,7 +260,8 @@ TEST(NetworkTrial, ForcedDesyncIsDetectedAndResynchronised) {
   EXPECT_EQ(corrupter->unfaithful, 0u);
   const HostSummaryLine s = expect_sound_end(t, {victim});
   const NetClient& v = *t.clients[victim].net;
-  EXPECT_GE(v.resyncs, 1u);
+  // One resynchronisation, and only one: the snapshot it loads may predate the players' joins.
+  EXPECT_EQ(v.resyncs, 1u);
   // The host heard the report for that very tick; every section matched, since only the digest was forged.
   const std::string line =
       "DESYNC slot " + std::to_string(v.slot) + " tick " + std::to_string(*corrupter->tick) + ": \n";
