@@ -203,7 +203,7 @@ TEST(NetworkTrial, KilledClientReturnsToItsSlot) {
   print_figures("restart", t, s);
 }
 
-// Corrupts the digest of every copy of one frame (the first digest frame once armed) sent to one client.
+// Corrupts the digest of one frame (the first digest frame once armed) sent to one client.
 struct DigestCorrupter {
   bool armed = false;
   std::optional<uint32_t> tick;
@@ -222,10 +222,12 @@ struct DigestCorrupter {
       n.input = f.input;
       n.digest = f.digest;
       n.acks[pk->recipient < 6 ? pk->recipient : 0] = f.ack;
-      // A frame is first sent as the newest of its packet: latch only such a one, so the client cannot
-      // already hold a faithful copy.
-      if (f.digest && !tick && f.tick == pk->frames.back().tick) tick = f.tick;
-      if (f.digest && tick && f.tick == *tick) {
+      // A frame is first sent as the newest of its packet, and that first copy is the one the client
+      // steps: forge only it. Later copies stay faithful, for a client that steps the frame again from an
+      // older snapshot.
+      const bool first_send = f.tick == pk->frames.back().tick;
+      if (f.digest && !tick && first_send) tick = f.tick;
+      if (f.digest && tick && f.tick == *tick && first_send) {
         n.digest = *f.digest ^ 0x0100'0000'0000'0001ull;
         hit = true;
       }
