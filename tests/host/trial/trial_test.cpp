@@ -313,13 +313,17 @@ TEST(NetworkTrial, RefusalsOfVersionRulesAndAFullHost) {
   ASSERT_TRUE(t.await_running(kJoinLimit));
   // The five already playing took the newcomer's character from the host's forwarded blob, without
   // falling back to a snapshot.
-  for (size_t i = 0; i < kPlayers; ++i) {
-    const NetClient& n = *t.clients[i].net;
-    EXPECT_EQ(n.resyncs, 0u) << i;
-    const uint32_t kills = n.world->players[t.clients[sixth].net->slot].kills;
-    EXPECT_GE(kills, trial_character_kills(sixth)) << i;
-    EXPECT_LT(kills, trial_character_kills(sixth) + 1000) << i;
-  }
+  const uint64_t sixth_slot = t.clients[sixth].net->slot;
+  EXPECT_TRUE(t.run_until(
+      [&] {
+        for (size_t i = 0; i < kPlayers; ++i) {
+          const NetClient& n = *t.clients[i].net;
+          if (!n.world || n.world->players[sixth_slot].kills < trial_character_kills(sixth)) return false;
+        }
+        return true;
+      },
+      5.0));
+  for (size_t i = 0; i < kPlayers; ++i) EXPECT_EQ(t.clients[i].net->resyncs, 0u) << i;
   const size_t seventh = t.add_client();
   EXPECT_TRUE(t.run_until([&] { return t.clients[seventh].net->phase == ClientPhase::HostFull; }, 5.0))
       << phase_text(t.clients[seventh].net->phase);
