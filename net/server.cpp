@@ -321,6 +321,9 @@ void NetServer::handle_snapshot_request(PeerSlot& p) {
   }
   p.frame_ack = p.snapshot_tick;
   p.synced_snapshot_tick = p.snapshot_tick;
+  // A reused snapshot can predate joins the peer already stepped and acknowledged: it needs those blobs
+  // again, or it waits for them until it resynchronises once more.
+  std::erase_if(p.acked_join_ticks, [&](uint32_t j) { return j > p.snapshot_tick; });
   p.synced = true;
   p.pending_pieces.clear();
   const uint64_t n = (p.snapshot_bytes->size() + PIECE_BYTES - 1) / PIECE_BYTES;
