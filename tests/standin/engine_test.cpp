@@ -1,0 +1,453 @@
+#include "standin/engine.hpp"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+namespace standin {
+namespace {
+
+// The test extension: Counter (RefCounted) at the core level, Probe (MultiMeshInstance2D) at the scene level.
+class StandinEngine : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(engine.start(STANDIN_TEST_DESCRIPTOR)) << engine.load_error(); }
+  // Value objects of the test extension alive now.
+  int64_t extension_objects() {
+    Descriptor d;
+    std::string why;
+    if (!read_descriptor(STANDIN_TEST_DESCRIPTOR, d, why)) return -1;
+    void* lib = dlopen(d.library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (lib == nullptr) return -1;
+    auto fn = reinterpret_cast<int64_t (*)()>(dlsym(lib, "standin_test_live_objects"));
+    int64_t live = fn != nullptr ? fn() : -1;
+    dlclose(lib);
+    return live;
+  }
+  Engine engine;
+};
+
+TEST(StandinDescriptor, ParseTable) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* library;  // or a fragment of the reason
+  };
+  const Case cases[] = {
+      {"[configuration]\nentry_symbol = \"e\"\ncompatibility_minimum = \"4.1\"\n\n[libraries]\n"
+       "linux.x86_64 = \"libx.so\"\n",
+       true, "/d/libx.so"},
+      {"; comment\n[configuration]\r\nentry_symbol=e\n[libraries]\nlinux.x86_64 = \"/abs/liby.so\"\n", true,
+       "/abs/liby.so"},
+      {"[libraries]\nlinux.x86_64 = \"libx.so\"\n", false, "entry_symbol"},
+      {"[configuration]\nentry_symbol = \"e\"\n", false, "linux.x86_64"},
+      {"[configuration]\nentry_symbol = \"e\"\n[libraries]\nwindows.x86_64 = \"x.dll\"\n", false, "linux.x86_64"},
+      // a key in the wrong section does not count
+      {"[libraries]\nentry_symbol = \"e\"\nlinux.x86_64 = \"l.so\"\n", false, "entry_symbol"},
+      {"[configuration\nentry_symbol = \"e\"\n", false, "line 1"},
+      {"[configuration]\nentry_symbol\n", false, "line 2"},
+  };
+  for (const Case& c : cases) {
+    Descriptor d;
+    std::string why;
+    EXPECT_EQ(parse_descriptor(c.text, "/d", d, why), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(d.library, c.library);
+      EXPECT_FALSE(d.entry_symbol.empty());
+    } else {
+      EXPECT_NE(why.find(c.library), std::string::npos) << why;
+    }
+  }
+}
+
+TEST(StandinLoad, Failures) {
+  Engine engine;
+  EXPECT_FALSE(engine.load("/nonexistent/x.gdextension"));
+  EXPECT_NE(engine.load_error().find("cannot read"), std::string::npos);
+  const std::string dir = ::testing::TempDir();
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir + "/" + name) << text;
+    return dir + "/" + name;
+  };
+  std::string lib = std::string(STANDIN_TEST_DESCRIPTOR);
+  lib = lib.substr(0, lib.rfind('/')) + "/libstandin_test_extension.so";
+  EXPECT_FALSE(engine.load(write("a.gdextension", "[configuration]\nentry_symbol=\"x\"\n[libraries]\n"
+                                                  "linux.x86_64=\"missing.so\"\n")));
+  EXPECT_NE(engine.load_error().find("cannot open"), std::string::npos);
+  EXPECT_FALSE(engine.load(write("b.gdextension", "[configuration]\nentry_symbol=\"no_such_entry\"\n[libraries]\n"
+                                                  "linux.x86_64=\"" + lib + "\"\n")));
+  EXPECT_NE(engine.load_error().find("no entry symbol no_such_entry"), std::string::npos);
+  EXPECT_FALSE(engine.loaded());
+}
+
+TEST(StandinLoad, LevelsUpAndDown) {
+  Engine engine;
+  ASSERT_TRUE(engine.load(STANDIN_TEST_DESCRIPTOR)) << engine.load_error();
+  EXPECT_EQ(engine.initialization().minimum_level, ZX_LEVEL_SCENE);
+  EXPECT_TRUE(engine.class_names().empty());  // nothing before the first level
+  engine.initialize(ZX_LEVEL_CORE);
+  EXPECT_TRUE(engine.class_exists("Counter"));
+  EXPECT_FALSE(engine.class_exists("Probe"));
+  EXPECT_EQ(engine.find_class("Counter")->level, ZX_LEVEL_CORE);
+  engine.initialize(ZX_LEVEL_SERVERS);
+  engine.initialize(ZX_LEVEL_SCENE);
+  ASSERT_TRUE(engine.class_exists("Probe"));
+  EXPECT_EQ(engine.find_class("Probe")->level, ZX_LEVEL_SCENE);
+  EXPECT_EQ(engine.class_names(), (std::vector<std::string>{"Counter", "Probe"}));
+  engine.deinitialize(ZX_LEVEL_SCENE);
+  EXPECT_FALSE(engine.class_exists("Probe"));
+  EXPECT_TRUE(engine.class_exists("Counter"));
+  engine.deinitialize(ZX_LEVEL_SERVERS);
+  engine.deinitialize(ZX_LEVEL_CORE);
+  EXPECT_FALSE(engine.class_exists("Counter"));
+  EXPECT_TRUE(engine.initialized_levels().empty());
+  engine.unload();
+  EXPECT_TRUE(engine.errors().empty());
+  // and the library loads again after it was closed
+  ASSERT_TRUE(engine.start(STANDIN_TEST_DESCRIPTOR, /*editor=*/true));
+  EXPECT_EQ(engine.initialized_levels(), (std::vector<int32_t>{0, 1, 2, 3}));
+}
+
+TEST(StandinLoad, LookupAnswersEveryServiceAndNothingElse) {
+  for (const char* name :
+       {"print_error", "variant_can_convert", "classdb_register_class", "classdb_class_exists",
+        "classdb_unregister_class", "classdb_register_method", "classdb_register_property",
+        "classdb_register_integer_constant", "object_construct", "object_set_instance", "object_destroy",
+        "object_reference", "object_unreference", "object_call", "object_get_class", "global_get_singleton"})
+    EXPECT_NE(Engine::get_proc(name), nullptr) << name;
+  EXPECT_EQ(Engine::get_proc("mem_alloc"), nullptr);
+  EXPECT_EQ(Engine::get_proc(""), nullptr);
+  EXPECT_EQ(Engine::get_proc(nullptr), nullptr);
+}
+
+TEST_F(StandinEngine, ClassDatabaseKeepsWhatWasRegistered) {
+  EXPECT_TRUE(engine.class_exists("MultiMeshInstance2D"));
+  EXPECT_TRUE(engine.class_exists("OS"));
+  EXPECT_FALSE(engine.class_exists("Sprite2D"));
+  EXPECT_TRUE(engine.derives_from("Probe", "Node"));
+  EXPECT_TRUE(engine.derives_from("Counter", "RefCounted"));
+  EXPECT_FALSE(engine.derives_from("Probe", "RefCounted"));
+  const ClassRecord* p = engine.find_class("Probe");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->parent, "MultiMeshInstance2D");
+  std::vector<std::string> names;
+  for (const MethodRecord& m : p->methods) names.push_back(m.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"get_value", "set_value", "echo", "join", "stats", "twice", "fail",
+                                             "setup_mesh", "frac", "userdir", "crash"}));
+  const MethodRecord* twice = engine.find_method("Probe", "twice");
+  EXPECT_EQ(twice->flags, 33u);
+  ASSERT_EQ(twice->args.size(), 1u);
+  EXPECT_EQ(twice->args[0].name, "x");  // copied, not pointing into the library
+  EXPECT_EQ(twice->args[0].meta, uint32_t{ZX_META_INT32});
+  EXPECT_TRUE(twice->has_return);
+  EXPECT_EQ(twice->return_info.type, uint32_t{ZX_INT});
+  ASSERT_EQ(p->properties.size(), 1u);
+  EXPECT_EQ(p->properties[0].getter, "get_value");
+  EXPECT_EQ(p->properties[0].setter, "set_value");
+  EXPECT_EQ(p->properties[0].usage, uint32_t{ZX_USAGE_DEFAULT});
+  ASSERT_EQ(p->constants.size(), 3u);
+  EXPECT_EQ(p->constants[1].name, "B");
+  EXPECT_EQ(p->constants[1].value, -2);
+  EXPECT_EQ(p->constants[2].enum_name, "Flags");
+  EXPECT_TRUE(p->constants[2].is_bitfield);
+  EXPECT_TRUE(engine.errors().empty());
+}
+
+TEST_F(StandinEngine, ObjectsAndReferenceCounts) {
+  zx_object p = engine.create("Probe");
+  ASSERT_TRUE(engine.alive(p));
+  EXPECT_EQ(engine.class_of(p), "Probe");
+  EXPECT_NE(engine.instance_of(p), nullptr);
+  EXPECT_EQ(engine.reference_count(p), 0);  // a node is not counted
+  engine.destroy(p);
+  EXPECT_FALSE(engine.alive(p));
+
+  zx_object c = engine.create("Counter");
+  EXPECT_EQ(engine.reference_count(c), 1);
+  engine.reference(c);
+  EXPECT_EQ(engine.reference_count(c), 2);
+  EXPECT_EQ(engine.call(c, "bump", {}).value, Value::integer(1));
+  engine.release(c);
+  EXPECT_TRUE(engine.alive(c));
+  engine.release(c);  // the last one frees it
+  EXPECT_FALSE(engine.alive(c));
+  EXPECT_EQ(engine.live_objects(), 0u);
+  EXPECT_TRUE(engine.errors().empty());
+
+  EXPECT_EQ(engine.create("Nope"), nullptr);
+  EXPECT_EQ(engine.create("OS"), nullptr);
+  EXPECT_EQ(engine.take_errors().size(), 2u);
+}
+
+TEST_F(StandinEngine, CheckedStaticAndDirectCalls) {
+  zx_object p = engine.create("Probe");
+  EXPECT_EQ(engine.get(p, "value").value, Value::integer(7));
+  EXPECT_TRUE(engine.set(p, "value", Value::integer(-9)).ok());
+  EXPECT_EQ(engine.call(p, "get_value", {}).value, Value::integer(-9));
+  CallResult wrong = engine.call(p, "get_value", {Value::integer(1)});
+  EXPECT_EQ(wrong.error.error, ZX_CALL_ERROR_TOO_MANY_ARGUMENTS);
+  EXPECT_EQ(engine.call(p, "no_such", {}).error.error, ZX_CALL_ERROR_INVALID_METHOD);
+  engine.clear_errors();
+
+  // values the engine hands in are read by the library through their ops, and handed back
+  const Value d = Value::dictionary({Value::string("k")}, {Value::array({Value::real(0.5)})});
+  EXPECT_EQ(engine.call(p, "echo", {d}).value, d);
+  EXPECT_EQ(engine.call_direct(p, "echo", {d}).value, d);
+  const Value parts = Value::packed_strings({"a", "bc"});
+  EXPECT_EQ(engine.call(p, "join", {parts}).value, Value::string("a+bc"));
+  // the direct call converts an Array to the registered packed type first
+  EXPECT_EQ(engine.call_direct(p, "join", {Value::array({Value::string("x"), Value::string("y")})}).value,
+            Value::string("x+y"));
+  CallResult refused = engine.call_direct(p, "join", {Value::integer(3)});
+  EXPECT_EQ(refused.error.error, ZX_CALL_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(refused.error.expected, int32_t{ZX_PACKED_STRING_ARRAY});
+  EXPECT_EQ(engine.call_direct(p, "get_value", {}).value, Value::integer(-9));
+  EXPECT_EQ(engine.call_direct(p, "twice", {Value::boolean(true)}).value, Value::integer(2));
+
+  EXPECT_EQ(engine.call_static("Probe", "twice", {Value::integer(21)}).value, Value::integer(42));
+  EXPECT_EQ(engine.call_static("Probe", "get_value", {}).error.error, ZX_CALL_ERROR_INSTANCE_IS_NULL);
+  engine.clear_errors();
+
+  // an error the library prints is captured with where it came from
+  CallResult failed = engine.call(p, "fail", {});
+  EXPECT_EQ(failed.error.error, ZX_CALL_ERROR_GUARD);
+  std::vector<ErrorLine> errors = engine.take_errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].message, "probe failed on purpose");
+  EXPECT_EQ(errors[0].function, "fail");
+  EXPECT_NE(errors[0].file.find("test_extension.cpp"), std::string::npos);
+  EXPECT_GT(errors[0].line, 0);
+  EXPECT_TRUE(engine.errors().empty());
+
+  engine.destroy(p);
+  // every value object either side made has been released
+  EXPECT_EQ(live_value_objects(), 0);
+  EXPECT_EQ(extension_objects(), 0);
+}
+
+TEST_F(StandinEngine, VirtualLookupsByNameAndHash) {
+  struct Case {
+    const char* cls;
+    const char* name;
+    uint32_t hash;
+    bool answers;
+  };
+  const Case cases[] = {
+      {"Probe", "_ready", k_hash_ready, true},         {"Probe", "_ready", k_hash_process, false},
+      {"Probe", "_process", k_hash_process, true},     {"Probe", "_physics_process", k_hash_process, true},
+      {"Probe", "_physics_process", k_hash_ready, false}, {"Probe", "_input", k_hash_process, false},
+      {"Counter", "_ready", k_hash_ready, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(engine.get_virtual(c.cls, c.name, c.hash) != nullptr, c.answers) << c.cls << "." << c.name;
+
+  zx_object p = engine.create("Probe");
+  EXPECT_TRUE(engine.ready(p));
+  EXPECT_TRUE(engine.physics_process(p, 1.0 / 30));
+  EXPECT_TRUE(engine.physics_process(p, 1.0 / 30));
+  EXPECT_TRUE(engine.process(p, 0.5));
+  Value stats = engine.call(p, "stats", {}).value;
+  ASSERT_EQ(stats.type, ZX_DICTIONARY);
+  std::vector<Value> keys = {Value::string("ready"), Value::string("physics"), Value::string("process"),
+                             Value::string("delta")};
+  EXPECT_EQ(stats.keys, keys);  // the library's order
+  EXPECT_EQ(*stats.find("ready"), Value::integer(1));
+  EXPECT_EQ(*stats.find("physics"), Value::integer(2));
+  EXPECT_EQ(*stats.find("delta"), Value::real(0.5));
+  zx_object c = engine.create("Counter");
+  EXPECT_FALSE(engine.ready(c));
+  engine.release(c);
+  engine.destroy(p);
+}
+
+TEST_F(StandinEngine, CountsEveryEngineCall) {
+  zx_object p = engine.create("Probe");
+  engine.reset_counts();
+  engine.call(p, "get_value", {});
+  engine.call(p, "set_value", {Value::integer(3)});
+  engine.ready(p);
+  EXPECT_EQ(engine.engine_calls(), 0u);  // nothing of these reaches the engine
+
+  EXPECT_EQ(engine.call(p, "setup_mesh", {Value::integer(5)}).value, Value::integer(5));
+  zx_object mm = engine.node_multimesh(p);
+  ASSERT_NE(mm, nullptr);
+  EXPECT_EQ(engine.service_calls("object_construct"), 2u);
+  EXPECT_EQ(engine.service_calls("object_unreference"), 2u);
+  EXPECT_EQ(engine.service_calls("object_call"), 6u);
+  EXPECT_EQ(engine.object_calls(mm, "set_instance_count"), 1u);
+  EXPECT_EQ(engine.object_calls(mm, "get_instance_count"), 1u);
+  EXPECT_EQ(engine.object_calls(p, "set_multimesh"), 1u);
+  EXPECT_EQ(engine.engine_calls(), 10u);
+  // the node holds the multimesh, the multimesh holds the plane
+  EXPECT_EQ(engine.reference_count(mm), 1);
+  const MultiMeshState* state = engine.multimesh(mm);
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->stride(), 16);
+  EXPECT_EQ(state->buffer.size(), 80u);
+  EXPECT_EQ(engine.class_of(state->mesh), "PlaneMesh");
+  EXPECT_EQ(engine.reference_count(state->mesh), 1);
+  EXPECT_TRUE(engine.errors().empty());
+  engine.destroy(p);  // frees the multimesh and the plane with it
+  EXPECT_EQ(engine.live_objects(), 0u);
+}
+
+TEST_F(StandinEngine, SingletonsAnswerTheirMethods) {
+  zx_object p = engine.create("Probe");
+  EXPECT_EQ(engine.call(p, "frac", {}).value, Value::real(1.0));
+  engine.set_interpolation_fraction(0.25);
+  EXPECT_EQ(engine.call(p, "frac", {}).value, Value::real(0.25));
+  engine.set_user_data_dir("/tmp/some user dir");
+  EXPECT_EQ(engine.call(p, "userdir", {}).value, Value::string("/tmp/some user dir"));
+  EXPECT_EQ(engine.call_direct(p, "userdir", {}).value, Value::string("/tmp/some user dir"));
+  engine.destroy(p);
+  EXPECT_EQ(live_value_objects(), 0);
+}
+
+TEST_F(StandinEngine, CrashAbortsWithItsMessage) {
+  zx_object p = engine.create("Probe");
+  EXPECT_DEATH(engine.call(p, "crash", {Value::string("destroyed while bound")}), "destroyed while bound");
+  engine.destroy(p);
+}
+
+TEST_F(StandinEngine, UnloadFreesWhatTheTestLeftAndSaysSo) {
+  zx_object p = engine.create("Probe");
+  engine.call(p, "setup_mesh", {Value::integer(1)});
+  engine.unload();
+  EXPECT_FALSE(engine.alive(p));
+  ASSERT_EQ(engine.errors().size(), 1u);
+  EXPECT_NE(engine.errors()[0].message.find("Probe is still alive"), std::string::npos);
+  EXPECT_EQ(engine.live_objects(), 0u);
+}
+
+TEST_F(StandinEngine, ServicesOffTheMainThreadAreCounted) {
+  zx_object p = engine.create("Probe");
+  std::thread([&] { engine.call(p, "frac", {}); }).join();
+  EXPECT_EQ(engine.off_thread_calls(), 2u);  // the singleton lookup and its call
+  engine.destroy(p);
+}
+
+// ---- the engine's own classes ----
+
+class StandinMultiMesh : public ::testing::Test {
+ protected:
+  void SetUp() override { mm = engine.create("MultiMesh"); }
+  void TearDown() override {
+    if (engine.alive(mm)) engine.release(mm);
+  }
+  CallResult call(const char* method, std::vector<Value> args = {}) { return engine.engine_call(mm, method, args); }
+  const MultiMeshState& state() { return *engine.multimesh(mm); }
+  Engine engine;
+  zx_object mm = nullptr;
+};
+
+TEST_F(StandinMultiMesh, StrideOfTheFormats) {
+  struct Case {
+    int64_t format;
+    bool colors, custom;
+    int64_t stride;
+  };
+  const Case cases[] = {{0, false, false, 8}, {0, true, false, 12}, {0, true, true, 16},
+                        {0, false, true, 12}, {1, false, false, 12}, {1, true, true, 20}};
+  for (const Case& c : cases) {
+    call("set_instance_count", {Value::integer(0)});
+    call("set_transform_format", {Value::integer(c.format)});
+    call("set_use_colors", {Value::boolean(c.colors)});
+    call("set_use_custom_data", {Value::boolean(c.custom)});
+    call("set_instance_count", {Value::integer(3)});
+    EXPECT_EQ(state().stride(), c.stride);
+    EXPECT_EQ(state().buffer.size(), static_cast<size_t>(3 * c.stride));
+  }
+  EXPECT_TRUE(engine.errors().empty());
+}
+
+TEST_F(StandinMultiMesh, FormatsChangeOnlyWhileTheCountIsZero) {
+  call("set_use_colors", {Value::boolean(true)});
+  call("set_instance_count", {Value::integer(1)});
+  EXPECT_TRUE(engine.errors().empty());
+  for (const char* m : {"set_use_colors", "set_use_custom_data"}) {
+    EXPECT_TRUE(call(m, {Value::boolean(m == std::string("set_use_custom_data"))}).ok());
+    EXPECT_EQ(engine.take_errors().size(), 1u) << m;
+  }
+  call("set_transform_format", {Value::integer(1)});
+  EXPECT_EQ(engine.take_errors().size(), 1u);
+  EXPECT_TRUE(state().use_colors);
+  EXPECT_FALSE(state().use_custom_data);
+  EXPECT_EQ(state().transform_format, 0);
+  call("set_instance_count", {Value::integer(0)});
+  call("set_use_custom_data", {Value::boolean(true)});
+  EXPECT_TRUE(state().use_custom_data);
+  EXPECT_TRUE(engine.errors().empty());
+}
+
+TEST_F(StandinMultiMesh, SetBufferRefusesTheWrongLength) {
+  call("set_use_colors", {Value::boolean(true)});
+  call("set_use_custom_data", {Value::boolean(true)});
+  call("set_instance_count", {Value::integer(2)});
+  for (size_t n : {31u, 33u, 16u, 0u}) {
+    call("set_buffer", {Value::packed_float32(std::vector<float>(n, 1.0f))});
+    EXPECT_EQ(engine.take_errors().size(), 1u) << n;
+  }
+  EXPECT_EQ(state().buffer_sets, 0u);
+  std::vector<float> good(32);
+  for (size_t k = 0; k < good.size(); ++k) good[k] = static_cast<float>(k);
+  EXPECT_TRUE(call("set_buffer", {Value::packed_float32(good)}).ok());
+  EXPECT_EQ(state().buffer_sets, 1u);
+  EXPECT_EQ(call("get_buffer").value, Value::packed_float32(good));
+  EXPECT_EQ(call("get_instance_count").value, Value::integer(2));
+  EXPECT_TRUE(engine.errors().empty());
+}
+
+TEST_F(StandinMultiMesh, ArgumentsAndUnknownMethods) {
+  struct Case {
+    const char* method;
+    std::vector<Value> args;
+    int32_t error, argument, expected;
+  };
+  const Case cases[] = {
+      {"set_instance_count", {}, ZX_CALL_ERROR_TOO_FEW_ARGUMENTS, 0, 1},
+      {"get_instance_count", {Value::integer(1)}, ZX_CALL_ERROR_TOO_MANY_ARGUMENTS, 0, 0},
+      {"set_instance_count", {Value::string("3")}, ZX_CALL_ERROR_INVALID_ARGUMENT, 0, ZX_INT},
+      {"set_buffer", {Value::packed_int32({})}, ZX_CALL_ERROR_INVALID_ARGUMENT, 0, ZX_PACKED_FLOAT32_ARRAY},
+      {"set_mesh", {Value::integer(0)}, ZX_CALL_ERROR_INVALID_ARGUMENT, 0, ZX_OBJECT},
+      {"set_size", {Value::vector2(1, 1)}, ZX_CALL_ERROR_INVALID_METHOD, 0, 0},
+      {"queue_redraw", {}, ZX_CALL_ERROR_INVALID_METHOD, 0, 0},
+  };
+  for (const Case& c : cases) {
+    CallResult r = call(c.method, c.args);
+    EXPECT_EQ(r.error.error, c.error) << c.method;
+    EXPECT_EQ(r.error.argument, c.argument) << c.method;
+    EXPECT_EQ(r.error.expected, c.expected) << c.method;
+    EXPECT_EQ(engine.take_errors().size(), 1u) << c.method;
+  }
+  // conversions the engine allows: a bool for an int, an Array for a packed array, null for an object
+  EXPECT_TRUE(call("set_instance_count", {Value::boolean(true)}).ok());
+  EXPECT_TRUE(call("set_buffer", {Value::array(std::vector<Value>(8, Value::integer(1)))}).ok());
+  EXPECT_TRUE(call("set_mesh", {Value{}}).ok());
+  EXPECT_TRUE(engine.errors().empty());
+}
+
+TEST_F(StandinMultiMesh, NodeAndMeshHoldReferences) {
+  zx_object plane = engine.create("PlaneMesh");
+  EXPECT_EQ(engine.plane_mesh_size(plane), (std::array<float, 2>{2.0f, 2.0f}));
+  engine.engine_call(plane, "set_size", {Value::vector2(12, 12)});
+  EXPECT_EQ(engine.engine_call(plane, "get_size", {}).value, Value::vector2(12, 12));
+  call("set_mesh", {Value::object_ref(plane)});
+  EXPECT_EQ(engine.reference_count(plane), 2);
+  engine.release(plane);
+  zx_object node = engine.create("MultiMeshInstance2D");
+  engine.engine_call(node, "set_multimesh", {Value::object_ref(mm)});
+  EXPECT_EQ(engine.reference_count(mm), 2);
+  EXPECT_EQ(engine.engine_call(node, "get_multimesh", {}).value, Value::object_ref(mm));
+  engine.engine_call(node, "queue_redraw", {});
+  EXPECT_EQ(engine.redraws(node), 1u);
+  engine.release(mm);
+  engine.destroy(node);  // the last reference to the multimesh, which held the last to the plane
+  EXPECT_FALSE(engine.alive(mm));
+  EXPECT_FALSE(engine.alive(plane));
+  EXPECT_TRUE(engine.errors().empty());
+}
+
+}  // namespace
+}  // namespace standin
