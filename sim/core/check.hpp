@@ -18,6 +18,11 @@ struct SourceLoc {
 
 [[noreturn]] void fatal(const char* what, SourceLoc loc = SourceLoc::here());
 
+// Where a fatal error goes instead of stopping the process (the engine extension turns it into a failed
+// call). The handler must not return; null restores the default.
+using FatalHandler = void (*)(const char* what, SourceLoc loc);
+void set_fatal_handler(FatalHandler h);
+
 inline void check(bool ok, const char* what, SourceLoc loc = SourceLoc::here()) {
   if (!ok) [[unlikely]]
     fatal(what, loc);

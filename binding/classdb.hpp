@@ -1,0 +1,444 @@
+#pragma once
+// Class, method, property and constant registration, and the call guard every engine call into the
+// library passes: argument count and conversion, the instance borrow, fatal errors caught and reported.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "binding/core.hpp"
+#include "binding/object.hpp"
+#include "binding/variant.hpp"
+
+namespace zx {
+
+// ---- how a C++ type travels ----
+
+// Rounds to the nearest 32-bit float; beyond the largest finite one it goes to infinity instead of an
+// out-of-range conversion.
+inline float to_f32(double d) {
+  constexpr double kLimit = 0x1.ffffffp127;  // halfway between the largest float and 2^128
+  if (d >= kLimit) return std::numeric_limits<float>::infinity();
+  if (d <= -kLimit) return -std::numeric_limits<float>::infinity();
+  if (d > double(std::numeric_limits<float>::max())) return std::numeric_limits<float>::max();
+  if (d < -double(std::numeric_limits<float>::max())) return -std::numeric_limits<float>::max();
+  return float(d);
+}
+
+template <class T, class = void>
+struct Caster;
+
+template <class T>
+struct PlainCaster {
+  static T from_ptr(const void* p) { return *static_cast<const T*>(p); }
+  static void to_ptr(const T& v, void* r) { *static_cast<T*>(r) = v; }
+};
+
+template <>
+struct Caster<bool> {
+  static constexpr uint32_t type = ZX_BOOL;
+  static constexpr uint32_t meta = ZX_META_NONE;
+  static bool get(const Variant& v) { return v.as_bool(); }
+  static bool from_ptr(const void* p) { return *static_cast<const uint8_t*>(p) != 0; }
+  static void to_ptr(bool v, void* r) { *static_cast<uint8_t*>(r) = v ? 1 : 0; }
+};
+
+template <>
+struct Caster<int64_t> : PlainCaster<int64_t> {
+  static constexpr uint32_t type = ZX_INT;
+  static constexpr uint32_t meta = ZX_META_INT64;
+  static int64_t get(const Variant& v) { return v.as_int(); }
+};
+
+// A 32-bit integer parameter: the guard has refused values outside its range.
+template <>
+struct Caster<int32_t> {
+  static constexpr uint32_t type = ZX_INT;
+  static constexpr uint32_t meta = ZX_META_INT32;
+  static int32_t get(const Variant& v) { return int32_t(v.as_int()); }
+  static int32_t from_ptr(const void* p) {
+    int64_t v = *static_cast<const int64_t*>(p);
+    if (v < INT32_MIN || v > INT32_MAX) fatal("argument out of range for a 32-bit integer");
+    return int32_t(v);
+  }
+  static void to_ptr(int32_t v, void* r) { *static_cast<int64_t*>(r) = v; }
+};
+
+template <>
+struct Caster<double> {
+  static constexpr uint32_t type = ZX_FLOAT;
+  static constexpr uint32_t meta = ZX_META_NONE;
+  static double get(const Variant& v) { return v.as_float(); }
+  static double from_ptr(const void* p) { return *static_cast<const double*>(p); }
+  static void to_ptr(double v, void* r) { *static_cast<double*>(r) = v; }
+};
+
+template <>
+struct Caster<float> {
+  static constexpr uint32_t type = ZX_FLOAT;
+  static constexpr uint32_t meta = ZX_META_FLOAT32;
+  static float get(const Variant& v) { return to_f32(v.as_float()); }
+  static float from_ptr(const void* p) { return to_f32(*static_cast<const double*>(p)); }
+  static void to_ptr(float v, void* r) { *static_cast<double*>(r) = v; }
+};
+
+template <class T, uint32_t Type>
+struct FloatsCaster {
+  static constexpr uint32_t type = Type;
+  static constexpr uint32_t meta = ZX_META_NONE;
+  static T from_ptr(const void* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  static void to_ptr(const T& v, void* r) { std::memcpy(r, &v, sizeof v); }
+};
+template <>
+struct Caster<Vector2> : FloatsCaster<Vector2, ZX_VECTOR2> {
+  static Vector2 get(const Variant& v) { return v.as_vector2(); }
+};
+template <>
+struct Caster<Rect2> : FloatsCaster<Rect2, ZX_RECT2> {
+  static Rect2 get(const Variant& v) { return v.as_rect2(); }
+};
+template <>
+struct Caster<Color> : FloatsCaster<Color, ZX_COLOR> {
+  static Color get(const Variant& v) { return v.as_color(); }
+};
+template <>
+struct Caster<AABB> : FloatsCaster<AABB, ZX_AABB> {
+  static AABB get(const Variant& v) { return v.as_aabb(); }
+};
+
+// Reference-counted kinds travel as their storage pointer.
+template <class T, uint32_t Type>
+struct ObjCaster {
+  static constexpr uint32_t type = Type;
+  static constexpr uint32_t meta = ZX_META_NONE;
+  static Variant wrap(const void* p) {
+    zx_variant raw{};
+    raw.type = Type;
+    raw.u.obj = *static_cast<zx_obj* const*>(p);
+    return Variant::from_boundary(raw);
+  }
+  static void put(const T& v, void* r) {
+    zx_variant raw{};
+    Variant(v).to_boundary(&raw);
+    *static_cast<zx_obj**>(r) = raw.u.obj;
+  }
+};
+template <>
+struct Caster<String> : ObjCaster<String, ZX_STRING> {
+  static String get(const Variant& v) { return v.as_string(); }
+  static String from_ptr(const void* p) { return wrap(p).as_string(); }
+  static void to_ptr(const String& v, void* r) { put(v, r); }
+};
+template <>
+struct Caster<Array> : ObjCaster<Array, ZX_ARRAY> {
+  static Array get(const Variant& v) { return v.as_array(); }
+  static Array from_ptr(const void* p) { return wrap(p).as_array(); }
+  static void to_ptr(const Array& v, void* r) { put(v, r); }
+};
+template <class E>
+struct Caster<TypedArray<E>> : ObjCaster<Array, ZX_ARRAY> {
+  static TypedArray<E> get(const Variant& v) { return v.as_array(); }
+  static TypedArray<E> from_ptr(const void* p) { return wrap(p).as_array(); }
+  static void to_ptr(const Array& v, void* r) { put(v, r); }
+};
+template <>
+struct Caster<Dictionary> : ObjCaster<Dictionary, ZX_DICTIONARY> {
+  static Dictionary get(const Variant& v) { return v.as_dictionary(); }
+  static Dictionary from_ptr(const void* p) { return wrap(p).as_dictionary(); }
+  static void to_ptr(const Dictionary& v, void* r) { put(v, r); }
+};
+template <class E>
+struct Caster<PackedArray<E>> : ObjCaster<PackedArray<E>, PackedTypeOf<E>::value> {
+  using Base = ObjCaster<PackedArray<E>, PackedTypeOf<E>::value>;
+  static PackedArray<E> get(const Variant& v) { return v.as_packed<E>(); }
+  static PackedArray<E> from_ptr(const void* p) { return Base::wrap(p).template as_packed<E>(); }
+  static void to_ptr(const PackedArray<E>& v, void* r) { Base::put(v, r); }
+};
+template <>
+struct Caster<Variant> {
+  static constexpr uint32_t type = ZX_NIL;
+  static constexpr uint32_t meta = ZX_META_NONE;
+  static Variant get(const Variant& v) { return v; }
+  static Variant from_ptr(const void* p) { return Variant::from_boundary(*static_cast<const zx_variant*>(p)); }
+  static void to_ptr(const Variant& v, void* r) { v.to_boundary(static_cast<zx_variant*>(r)); }
+};
+
+template <class T>
+using Decay = std::remove_cv_t<std::remove_reference_t<T>>;
+template <class T>
+using CastOf = Caster<Decay<T>>;
+
+// ---- methods ----
+
+struct MethodDefinition {
+  const char* name;
+  std::vector<const char*> args;
+};
+
+template <class... A>
+MethodDefinition D_METHOD(const char* name, A... args) {
+  return MethodDefinition{name, {args...}};
+}
+
+enum class Access { none, shared, exclusive };
+
+class MethodBind {
+ public:
+  virtual ~MethodBind() = default;
+  const std::string& class_name() const { return class_name_; }
+  const std::string& name() const { return name_; }
+  uint32_t flags() const { return flags_; }
+  size_t arg_count() const { return args_.size(); }
+
+  // The two entry points the engine calls.
+  static void call_entry(void* method, void* instance, const zx_variant* const* args, int64_t argc,
+                         zx_variant* ret, zx_call_error* err);
+  static void ptrcall_entry(void* method, void* instance, const void* const* args, void* ret);
+
+  void register_with_engine();
+
+ protected:
+  MethodBind(const char* cls, const MethodDefinition& def, uint32_t flags, Access access, bool has_return,
+             zx_arg_info ret, std::vector<zx_arg_info> args);
+  virtual void invoke(Wrapped* self, const Variant* args, Variant* ret) = 0;
+  virtual void invoke_ptr(Wrapped* self, const void* const* args, void* ret) = 0;
+
+ private:
+  std::string class_name_, name_;
+  uint32_t flags_;
+  Access access_;
+  bool has_return_;
+  zx_arg_info ret_;
+  std::vector<zx_arg_info> args_;
+  std::vector<std::string> arg_names_;
+};
+
+// Runs `body` under the guard: main thread, borrow, every exception caught. A failure is printed once
+// naming the class and method; returns false then.
+bool run_guarded(const char* cls, const char* method, Access access, Wrapped* self, void (*body)(void*),
+                 void* ctx);
+template <class F>
+bool guarded(const char* cls, const char* method, Access access, Wrapped* self, F&& f) {
+  return run_guarded(
+      cls, method, access, self, [](void* c) { (*static_cast<std::remove_reference_t<F>*>(c))(); },
+      const_cast<void*>(static_cast<const void*>(&f)));
+}
+void report_call_failure(const char* cls, const char* method, const std::string& reason);
+
+namespace detail {
+
+template <class R>
+constexpr zx_arg_info ret_info() {
+  if constexpr (std::is_void_v<R>)
+    return zx_arg_info{ZX_NIL, ZX_META_NONE, ""};
+  else
+    return zx_arg_info{CastOf<R>::type, CastOf<R>::meta, ""};
+}
+
+template <class... A>
+std::vector<zx_arg_info> arg_infos() {
+  return {zx_arg_info{CastOf<A>::type, CastOf<A>::meta, ""}...};
+}
+
+// F is a callable taking (Wrapped*, A...) and returning R.
+template <class R, class F, class... A>
+class MethodBindT : public MethodBind {
+ public:
+  MethodBindT(const char* cls, const MethodDefinition& def, uint32_t flags, Access access, F f)
+      : MethodBind(cls, def, flags, access, !std::is_void_v<R>, ret_info<R>(), arg_infos<A...>()),
+        f_(std::move(f)) {}
+
+ protected:
+  void invoke(Wrapped* self, const Variant* args, Variant* ret) override {
+    invoke_v(self, args, ret, std::index_sequence_for<A...>{});
+  }
+  void invoke_ptr(Wrapped* self, const void* const* args, void* ret) override {
+    invoke_p(self, args, ret, std::index_sequence_for<A...>{});
+  }
+
+ private:
+  template <size_t... I>
+  void invoke_v([[maybe_unused]] Wrapped* self, [[maybe_unused]] const Variant* args, Variant* ret,
+                std::index_sequence<I...>) {
+    if constexpr (std::is_void_v<R>) {
+      f_(self, CastOf<A>::get(args[I])...);
+      *ret = Variant();
+    } else {
+      *ret = Variant(f_(self, CastOf<A>::get(args[I])...));
+    }
+  }
+  template <size_t... I>
+  void invoke_p([[maybe_unused]] Wrapped* self, [[maybe_unused]] const void* const* args, void* ret,
+                std::index_sequence<I...>) {
+    if constexpr (std::is_void_v<R>) {
+      f_(self, CastOf<A>::from_ptr(args[I])...);
+    } else {
+      R r = f_(self, CastOf<A>::from_ptr(args[I])...);
+      if (ret) CastOf<R>::to_ptr(r, ret);
+    }
+  }
+  F f_;
+};
+
+MethodBind* keep(std::unique_ptr<MethodBind> m);
+
+}  // namespace detail
+
+class ClassDB {
+ public:
+  // A member function: const ones are queries (flags 5, shared borrow), others actions (flags 1).
+  template <class C, class R, class... A>
+  static MethodBind* bind_method(const MethodDefinition& d, R (C::*m)(A...)) {
+    auto f = [m](Wrapped* self, Decay<A>... a) -> Decay<R> { return (static_cast<C*>(self)->*m)(std::move(a)...); };
+    return add<Decay<R>, decltype(f), Decay<A>...>(C::get_class_static(), d, 1, Access::exclusive, std::move(f));
+  }
+  template <class C, class R, class... A>
+  static MethodBind* bind_method(const MethodDefinition& d, R (C::*m)(A...) const) {
+    auto f = [m](Wrapped* self, Decay<A>... a) -> Decay<R> {
+      return (static_cast<const C*>(self)->*m)(std::move(a)...);
+    };
+    return add<Decay<R>, decltype(f), Decay<A>...>(C::get_class_static(), d, 5, Access::shared, std::move(f));
+  }
+  // A free function taking the instance first: `const C&` makes a query, `C&` an action.
+  template <class Self, class R, class... A>
+  static MethodBind* bind_method(const MethodDefinition& d, R (*fn)(Self&, A...)) {
+    using C = std::remove_const_t<Self>;
+    constexpr bool query = std::is_const_v<Self>;
+    auto f = [fn](Wrapped* self, Decay<A>... a) -> Decay<R> {
+      return fn(*static_cast<C*>(self), std::move(a)...);
+    };
+    return add<Decay<R>, decltype(f), Decay<A>...>(C::get_class_static(), d, query ? 5 : 1,
+                                                    query ? Access::shared : Access::exclusive, std::move(f));
+  }
+  // A function of the class that needs no instance (flags 33).
+  template <class R, class... A>
+  static MethodBind* bind_static_method(const char* cls, const MethodDefinition& d, R (*fn)(A...)) {
+    auto f = [fn](Wrapped*, Decay<A>... a) -> Decay<R> { return fn(std::move(a)...); };
+    return add<Decay<R>, decltype(f), Decay<A>...>(cls, d, 33, Access::none, std::move(f));
+  }
+
+  static void add_property(const char* cls, uint32_t type, const char* name, const char* setter,
+                           const char* getter);
+  static void bind_integer_constant(const char* cls, const char* enum_name, const char* name, int64_t value,
+                                    bool is_bitfield = false);
+
+ private:
+  template <class R, class F, class... A>
+  static MethodBind* add(const char* cls, const MethodDefinition& d, uint32_t flags, Access access, F f) {
+    if (d.args.size() != sizeof...(A)) fatal(std::string("parameter names do not match for ") + d.name);
+    auto* m = detail::keep(std::make_unique<detail::MethodBindT<R, F, A...>>(cls, d, flags, access, std::move(f)));
+    m->register_with_engine();
+    return m;
+  }
+};
+
+// ---- classes and their records ----
+
+// Stops the process: an instance was freed while a call into it was running.
+[[noreturn]] void crash_borrowed(const char* cls);
+
+// Instance callbacks of an extension class T (T has get_class_static and parent_class_static).
+template <class T>
+struct InstanceCallbacks {
+  static zx_object create(void*) {
+    zx_object o = engine().object_construct(T::parent_class_static());
+    if (!o) return nullptr;
+    T* t = nullptr;
+    try {
+      t = new T();
+    } catch (...) {
+      print_error(std::string("could not create an instance of ") + T::get_class_static());
+      engine().object_destroy(o);
+      return nullptr;
+    }
+    t->_owner = o;
+    engine().object_set_instance(o, T::get_class_static(), static_cast<Wrapped*>(t));
+    return o;
+  }
+  static void* recreate(void*, zx_object o) {
+    T* t = nullptr;
+    try {
+      t = new T();
+    } catch (...) {
+      print_error(std::string("could not recreate an instance of ") + T::get_class_static());
+      return nullptr;
+    }
+    t->_owner = o;
+    engine().object_set_instance(o, T::get_class_static(), static_cast<Wrapped*>(t));
+    return static_cast<Wrapped*>(t);
+  }
+  static void free(void*, void* instance) {
+    auto* w = static_cast<Wrapped*>(instance);
+    if (w->_shared > 0 || w->_exclusive) crash_borrowed(T::get_class_static());
+    delete static_cast<T*>(w);
+  }
+};
+
+struct ClassRecord {
+  const char* name;
+  const char* base;
+  int32_t level;
+  bool refcounted;
+  zx_object (*create)(void*);
+  void* (*recreate)(void*, zx_object);
+  void (*free)(void*, void*);
+  void (*reference)(void*);
+  void (*unreference)(void*);
+  void (*property_registrar)();
+};
+
+struct MethodBlock {
+  const char* class_name;
+  void (*methods)();
+  void (*constants)();
+};
+
+struct VirtualRecord {
+  const char* class_name;
+  zx_virtual_fn (*lookup)(void*, const char* name, uint32_t hash);
+};
+
+template <class T>
+ClassRecord class_record(int32_t level, void (*property_registrar)() = nullptr,
+                         void (*reference)(void*) = nullptr, void (*unreference)(void*) = nullptr) {
+  return ClassRecord{T::get_class_static(), T::parent_class_static(), level, T::is_refcounted_static(),
+                     &InstanceCallbacks<T>::create, &InstanceCallbacks<T>::recreate, &InstanceCallbacks<T>::free,
+                     reference, unreference, property_registrar};
+}
+
+// The library's records, filled once at the extension entry and sent to the engine level by level.
+namespace registry {
+void clear();
+void add_class(const ClassRecord& r);
+void add_method_record(const char* class_name);
+void add_virtual_record(const VirtualRecord& r);
+void add_block(const MethodBlock& b);
+size_t record_count();
+// The level callbacks (unknown levels warn and count as scene).
+void initialize(int32_t level);
+void deinitialize(int32_t level);
+}  // namespace registry
+
+// A virtual method's entry: the exclusive borrow, then the member function.
+template <class C, auto M, const char* Name>
+void virtual_no_args(void* instance, const void* const*, void*) {
+  auto* self = static_cast<C*>(static_cast<Wrapped*>(instance));
+  guarded(C::get_class_static(), Name, Access::exclusive, self, [self] { (self->*M)(); });
+}
+template <class C, auto M, const char* Name>
+void virtual_delta(void* instance, const void* const* args, void*) {
+  auto* self = static_cast<C*>(static_cast<Wrapped*>(instance));
+  double delta = args && args[0] ? *static_cast<const double*>(args[0]) : 0.0;
+  guarded(C::get_class_static(), Name, Access::exclusive, self, [self, delta] { (self->*M)(delta); });
+}
+
+}  // namespace zx
