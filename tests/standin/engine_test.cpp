@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "print_value.hpp"
+
 #include <cstdio>
 #include <fstream>
 #include <thread>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "print_value.hpp"
+
 #include <cmath>
 #include <limits>
 
