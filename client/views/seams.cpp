@@ -3,14 +3,6 @@
 // Seam: the view modules replace these as they are built.
 namespace zun {
 
-void register_gamble_methods() {}
-void register_fishing_methods() {}
-void register_weapon_methods() {}
-void register_town_methods() {}
-void register_quest_methods() {}
-void register_threat_methods() {}
-void register_fx_methods() {}
-void register_pet_methods() {}
 void register_floor_methods() {}
 void register_meter_methods() {}
 void register_secret_methods() {}
