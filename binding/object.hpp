@@ -86,7 +86,7 @@ class Ref {
   ~Ref() { unref(); }
   void instantiate() {
     unref();
-    t_.obj_ = engine().object_construct(T::kClass);
+    t_.obj_ = engine_connected() ? engine().object_construct(T::kClass) : nullptr;
   }
   void unref() {
     if (t_.obj_ && engine_connected()) engine().object_unreference(t_.obj_);

@@ -122,6 +122,7 @@ class String {
   int64_t length() const;
   String& operator+=(std::string_view s);
   String& operator+=(const String& s) { return *this += s.view(); }
+  String& operator+=(const char* s) { return *this += std::string_view(s); }
   friend String operator+(String a, const String& b) { return a += b; }
   friend bool operator==(const String& a, const String& b) { return a.view() == b.view(); }
   friend bool operator==(const String& a, const char* b) { return a.view() == std::string_view(b); }

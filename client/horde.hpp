@@ -88,6 +88,11 @@ class Horde : public zx::MultiMeshInstance2D {
   void process(double delta);
   void physics_process(double delta);
 
+  // Fits the instance buffer and the multimesh to `count` monster instances.
+  void resize_mob_instances(uint64_t count);
+  // The input word of this physics frame: held input, command repeats and press countdowns (which run down).
+  uint64_t input_word();
+
   // The world the node's game has now (none without a game, and for a client before its first snapshot)
   // and the local player's slot.
   const World* current_world() const;

@@ -1,21 +1,196 @@
-#include "client/horde.hpp"
+// The node's life: game start in `_ready`, the physics tick driver, the drawn frame and the multimesh fit.
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+#include "client/commands.hpp"
+#include "client/events.hpp"
+#include "client/mob_looks.hpp"
+#include "client/net_token.hpp"
+#include "client/views/debug_build.hpp"
+#include "client/views/pressure.hpp"
+#include "net/lan.hpp"
+#include "sim/codec/snapshot.hpp"
+#include "sim/core/check.hpp"
+#include "sim/gear/gear.hpp"
 
 namespace zun {
 
-void Horde::ready() {}
-void Horde::process(double) {}
-void Horde::physics_process(double) {}
-
 namespace {
 
-void set_input(Horde&, zx::Vector2, zx::Vector2, bool, int64_t) {}
-void disconnect(Horde&) {}
+using SteadyClock = std::chrono::steady_clock;
+
+SimConfig game_config(const Horde& h, bool solo) {
+  SimConfig c;
+  c.obstacles = 40;
+  c.mob_count = uint64_t(std::max(h.mob_count, 0));
+  c.seed = uint64_t(h.seed);
+  c.width_px = 2048;
+  c.height_px = 2048;
+  c.start_depth = (solo && h.arena) ? 0 : uint32_t(std::max(h.start_depth, 0));
+  c.debug_boons = uint8_t(std::clamp(h.debug_boon_level, 0, 5));
+  c.debug_loot = uint8_t(std::clamp(h.debug_loot, 0, 60));
+  c.open_field = (solo && h.arena) ? 1 : 0;
+  return c;
+}
+
+void take_replay_base(Horde& h, SoloGame& s) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(s.world->mobs.x.size() * 20 + 64);
+  encode_snapshot(*s.world, bytes);
+  h.replay_base = std::move(bytes);
+  s.log.clear();
+}
+
+// The solo driver: the tick input with any handed-in character, the step, the replay bookkeeping and the
+// debug settings.
+void solo_tick(Horde& h, SoloGame& s, const PlayerInput& input) {
+  World& w = *s.world;
+  TickInput t = TickInput::solo(input);
+  std::optional<std::vector<uint8_t>> blob = std::move(h.pending_character);
+  h.pending_character.reset();
+  bool handed_in = false;
+  if (blob && !w.players[0].present) {
+    set_pending_character(w, 0, std::move(*blob));
+    t.saved_characters = 1;
+    handed_in = true;
+  }
+  step(w, t);
+  s.log.push_back(t);
+  if (handed_in) take_replay_base(h, s);
+  if (h.debug_weapon > 0 && !h.replay_base) {
+    equip_weapon_class(w, 0, uint8_t(std::min(h.debug_weapon, 5)));
+    take_replay_base(h, s);
+  }
+  const bool gear_changed = !h.debug_gear.is_empty() && apply_debug_gear(h, w);
+  const bool build_changed = apply_debug_build(h, w);
+  if (gear_changed || build_changed) take_replay_base(h, s);
+}
+
+uint64_t elapsed_us(SteadyClock::time_point from, SteadyClock::time_point to) {
+  if (to < from) return 0;
+  return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
+}
 
 }  // namespace
 
-void register_input_methods() {
-  zx::ClassDB::bind_method(zx::D_METHOD("set_input", "v", "aim", "fire", "presses"), &set_input);
-  zx::ClassDB::bind_method(zx::D_METHOD("disconnect"), &disconnect);
+void Horde::ready() {
+  zx::Ref<zx::PlaneMesh> plane;
+  plane.instantiate();
+  if (plane.is_valid()) plane->set_size(zx::Vector2(mob_size_px, -mob_size_px));
+  zx::Ref<zx::MultiMesh> mesh;
+  mesh.instantiate();
+  if (mesh.is_valid()) {
+    mesh->set_transform_format(zx::MultiMesh::TRANSFORM_2D);
+    mesh->set_use_colors(true);
+    mesh->set_use_custom_data(true);
+    mesh->set_mesh(plane);
+  }
+  set_multimesh(mesh);
+  started_at = SteadyClock::now();
+
+  if (host_port >= 1) {
+    std::string error;
+    std::optional<NetServer> server =
+        NetServer::bind("0.0.0.0:" + std::to_string(host_port), game_config(*this, false), &error);
+    if (!server) {
+      zx::print_error("host on udp " + std::to_string(host_port) + ": " + error);
+      return;
+    }
+    auto owned = std::make_unique<NetServer>(std::move(*server));
+    const uint64_t slot = owned->reserve_local_slot();
+    owned->enable_lan(host_display_name());
+    const uint64_t mobs = owned->world().mobs.x.size();
+    game = HostGame{std::move(owned), slot};
+    resize_mob_instances(mobs);
+    return;
+  }
+  if (!connect_to.is_empty()) {
+    const uint32_t nonce = time_pid_seed();
+    const uint64_t token = read_or_make_net_token();
+    std::string error;
+    std::optional<NetClient> session = NetClient::connect(connect_to.utf8(), nonce, token, &error);
+    if (!session) {
+      zx::print_error("connect " + connect_to.utf8() + ": " + error);
+      return;
+    }
+    game = ClientGame{std::make_unique<NetClient>(std::move(*session))};
+    return;
+  }
+  auto world = std::make_unique<World>(create(game_config(*this, true)));
+  game = SoloGame{{}, std::move(world)};
+  resize_mob_instances(uint64_t(std::max(mob_count, 0)));
+}
+
+void Horde::resize_mob_instances(uint64_t count) {
+  if (count == instance_count) return;
+  check(count <= uint64_t(INT64_MAX) / 16, "instance count too large");
+  instance_count = count;
+  instance_buffer.resize(int64_t(count * 16));
+  float width = 4224.0f, height = 4224.0f;
+  if (const World* w = current_world()) {
+    width = float(w->config.width_px) + 128.0f;
+    height = float(w->config.height_px) + 128.0f;
+  }
+  zx::Ref<zx::MultiMesh> mesh = get_multimesh();
+  if (mesh.is_valid()) {
+    mesh->set_instance_count(int64_t(count));
+    mesh->set_custom_aabb(zx::AABB({-64.0f, -64.0f, -1.0f}, {width, height, 2.0f}));
+  }
+  queue_redraw();
+}
+
+uint64_t Horde::input_word() {
+  uint16_t buttons = held_input.buttons;
+  uint16_t cmd = held_input.command.code;
+  if (command.repeats > 0) {
+    cmd = command.code;
+    if (command.second_family) buttons = uint16_t(buttons | kSecondFamilyBit);
+    --command.repeats;
+  }
+  for (size_t i = 0; i < press_countdowns.size(); ++i) {
+    if (press_countdowns[i] > 0) {
+      buttons = uint16_t(buttons | (1u << i));
+      --press_countdowns[i];
+    }
+  }
+  PlayerInput in = held_input;
+  in.buttons = buttons;
+  in.command.code = cmd;
+  return in.pack();
+}
+
+void Horde::physics_process(double) {
+  const uint64_t word = input_word();
+  const auto start = SteadyClock::now();
+  if (std::holds_alternative<std::monostate>(game)) return;
+  const PlayerInput input = PlayerInput::unpack(word);
+  if (auto* c = std::get_if<ClientGame>(&game)) {
+    c->session->tick(word, start);
+  } else if (auto* hg = std::get_if<HostGame>(&game)) {
+    if (hg->server->local_slot()) hg->server->set_local_input(input);
+    hg->server->tick(start);
+  } else if (auto* s = std::get_if<SoloGame>(&game)) {
+    solo_tick(*this, *s, input);
+  }
+  step_us = elapsed_us(start, SteadyClock::now());
+  avg_step_us = avg_step_us == 0.0 ? double(step_us) : avg_step_us * 0.95 + double(step_us) * 0.05;
+
+  const World* w = current_world();
+  last_pressure = w ? measure_pressure(*w, checked_local_slot()) : Pressure{};
+  resize_mob_instances(w ? uint64_t(w->mobs.x.size()) : 0);
+  if (!w || w->config.open_field) return;
+  watch_ui_events(*this, *w);
+}
+
+void Horde::process(double delta) {
+  const float alpha = zx::to_f32(zx::Engine::get_singleton()->get_physics_interpolation_fraction());
+  const World* w = current_world();
+  if (!w) return;
+  if (uint64_t(w->mobs.x.size()) != instance_count) return;
+  fill_mob_looks(look_state, *w, alpha, zx::to_f32(delta), mob_size_px, debug_look_kinds, instance_buffer);
+  zx::Ref<zx::MultiMesh> mesh = get_multimesh();
+  if (mesh.is_valid()) mesh->set_buffer(instance_buffer);
 }
 
 }  // namespace zun
