@@ -440,6 +440,33 @@ bool Engine::load(const std::string& descriptor_path) {
   return true;
 }
 
+bool Engine::load_linked(zx_entry_fn entry) {
+  load_error_.clear();
+  if (library_ != nullptr) {
+    load_error_ = "a library is already loaded";
+    return false;
+  }
+  static int linked_handle;  // stands for the library handle of a library linked into the program
+  main_thread_ = std::this_thread::get_id();
+  library_ = &linked_handle;
+  linked_ = true;
+  init_ = zx_initialization{};
+  if (entry == nullptr || entry(&Engine::get_proc, library_, &init_) == 0 || init_.initialize == nullptr ||
+      init_.deinitialize == nullptr) {
+    load_error_ = "the linked entry failed";
+    library_ = nullptr;
+    linked_ = false;
+    return false;
+  }
+  return true;
+}
+
+bool Engine::start_linked(zx_entry_fn entry) {
+  if (!load_linked(entry)) return false;
+  for (int32_t level = ZX_LEVEL_CORE; level <= ZX_LEVEL_SCENE; ++level) initialize(level);
+  return true;
+}
+
 void Engine::initialize(int32_t level) {
   if (library_ == nullptr) return;
   current_level_ = level;
@@ -488,8 +515,9 @@ void Engine::unload() {
   if (leaked != 0)
     print_error(std::to_string(leaked) + " engine object(s) the library made are still alive at unload",
                 "Engine::unload", __FILE__, __LINE__);
-  dlclose(library_);
+  if (!linked_) dlclose(library_);
   library_ = nullptr;
+  linked_ = false;
   init_ = zx_initialization{};
 }
 

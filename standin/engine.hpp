@@ -132,6 +132,10 @@ class Engine {
   // ---- loading ----
   // Reads the descriptor, opens the library, calls its entry. No level is initialised yet.
   bool load(const std::string& descriptor_path);
+  // The same for an extension linked into the test program: its entry is called directly (no descriptor,
+  // no dlopen), so a test can reach the instances' own state through `instance_of`.
+  bool load_linked(zx_entry_fn entry);
+  bool start_linked(zx_entry_fn entry);
   // Initialises one level (calls the library's initialise callback with it).
   void initialize(int32_t level);
   // De-initialises one level.
@@ -238,6 +242,7 @@ class Engine {
   void refuse(CallResult& r, int32_t code, int32_t argument, int32_t expected, const std::string& why);
 
   void* library_ = nullptr;
+  bool linked_ = false;  // the extension is part of the program, not a loaded library
   std::string load_error_;
   zx_initialization init_{};
   std::vector<int32_t> levels_;

@@ -14,4 +14,25 @@ void debug_rebase(Horde& h) {
   s->log.clear();
 }
 
+float view_alpha() { return zx::to_f32(zx::Engine::get_singleton()->get_physics_interpolation_fraction()); }
+
+uint32_t debug_number(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return 0;
+  uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + uint64_t(c - '0');
+    if (v > UINT32_MAX) return 0;
+  }
+  return uint32_t(v);
+}
+
+std::string hex16(uint64_t v) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string s(16, '0');
+  for (int i = 15; i >= 0; --i, v >>= 4) s[size_t(i)] = kDigits[v & 15];
+  return s;
+}
+
 }  // namespace zun

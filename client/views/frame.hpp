@@ -2,6 +2,9 @@
 // What every view shares: the game view (the world to read and the local slot), the debug methods' solo
 // world, and the debug rebase that makes a changed solo world the new replay base.
 #include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "client/horde.hpp"
 
@@ -22,5 +25,19 @@ inline World* debug_world(Horde& h) {
 
 // Takes the solo world as the new replay base and clears the input log.
 void debug_rebase(Horde& h);
+
+// The engine's physics interpolation fraction as a 32-bit float, read once per call by the views that place
+// moving things between the last two ticks.
+float view_alpha();
+// A coordinate between the previous and the current tick, in world units: float(current - previous) x alpha
+// + float(previous), the difference taken in integers. Divide by 256 for pixels.
+inline float lerp_units(int32_t previous, int32_t current, float alpha) {
+  return float(int64_t(current) - int64_t(previous)) * alpha + float(previous);
+}
+// A number inside a debug action: an unsigned 32-bit decimal with an optional leading "+"; anything else
+// (empty, a lone sign, "-", another character, above 4294967295) counts as 0.
+uint32_t debug_number(std::string_view text);
+// A 64-bit value as exactly 16 lower-case hexadecimal digits.
+std::string hex16(uint64_t v);
 
 }  // namespace zun

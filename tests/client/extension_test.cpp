@@ -1,0 +1,301 @@
+// The extension as the engine sees it: loaded through its descriptor, registered level by level, called
+// through the guard.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "standin_fixture.hpp"
+
+namespace zun {
+namespace {
+
+using standin::Value;
+
+TEST_F(LoadedEngine, RegistersWhatTheEngineExpects) {
+  const standin::ClassRecord* horde = engine.find_class("Horde");
+  const standin::ClassRecord* scan = engine.find_class("LanScan");
+  ASSERT_NE(horde, nullptr);
+  ASSERT_NE(scan, nullptr);
+  EXPECT_EQ(horde->parent, "MultiMeshInstance2D");
+  EXPECT_EQ(scan->parent, "RefCounted");
+  EXPECT_EQ(horde->level, ZX_LEVEL_SCENE);
+  EXPECT_EQ(scan->level, ZX_LEVEL_CORE);
+  EXPECT_EQ(horde->methods.size(), 142u);
+  EXPECT_EQ(scan->methods.size(), 4u);
+  std::map<uint32_t, int> flags;
+  for (const auto* c : {horde, scan})
+    for (const auto& m : c->methods) {
+      ++flags[m.flags];
+      EXPECT_EQ(m.default_count, 0u) << m.name;
+    }
+  EXPECT_EQ(flags[5], 89);
+  EXPECT_EQ(flags[1], 52);
+  EXPECT_EQ(flags[33], 5);
+  EXPECT_EQ(flags.size(), 3u);
+  ASSERT_EQ(horde->properties.size(), 15u);
+  EXPECT_TRUE(scan->properties.empty());
+  ASSERT_EQ(horde->constants.size(), 108u);
+  EXPECT_TRUE(scan->constants.empty());
+  for (const auto& c : horde->constants) {
+    EXPECT_EQ(c.enum_name, "");
+    EXPECT_FALSE(c.is_bitfield);
+  }
+}
+
+TEST_F(LoadedEngine, PropertiesComeInTheirOrderWithTheirAccessors) {
+  const standin::ClassRecord* horde = engine.find_class("Horde");
+  const char* names[] = {"mob_count",   "seed",          "mob_size_px",      "debug_look_kinds", "connect_to",
+                         "host_port",   "arena",         "start_depth",      "debug_boon_level", "debug_loot",
+                         "debug_weapon", "debug_class",  "debug_bar",        "debug_points",     "debug_gear"};
+  const uint32_t types[] = {ZX_INT, ZX_INT,  ZX_FLOAT, ZX_BOOL, ZX_STRING, ZX_INT, ZX_BOOL, ZX_INT,
+                            ZX_INT, ZX_INT,  ZX_INT,   ZX_INT,  ZX_STRING, ZX_INT, ZX_STRING};
+  for (size_t i = 0; i < 15; ++i) {
+    const auto& p = horde->properties[i];
+    EXPECT_EQ(p.name, names[i]);
+    EXPECT_EQ(p.type, types[i]) << names[i];
+    EXPECT_EQ(p.getter, std::string("get_") + names[i]);
+    EXPECT_EQ(p.setter, std::string("set_") + names[i]);
+    EXPECT_EQ(p.usage, uint32_t(ZX_USAGE_DEFAULT));
+    EXPECT_EQ(p.hint, 0u);
+    const standin::MethodRecord* g = engine.find_method("Horde", p.getter);
+    const standin::MethodRecord* s = engine.find_method("Horde", p.setter);
+    ASSERT_TRUE(g && s);
+    EXPECT_EQ(g->flags, 5u);
+    EXPECT_EQ(s->flags, 1u);
+    ASSERT_EQ(s->args.size(), 1u);
+    EXPECT_EQ(s->args[0].name, names[i]);
+  }
+  EXPECT_EQ(engine.find_method("Horde", "get_mob_count")->return_info.meta, uint32_t(ZX_META_INT32));
+  EXPECT_EQ(engine.find_method("Horde", "get_seed")->return_info.meta, uint32_t(ZX_META_INT64));
+  EXPECT_EQ(engine.find_method("Horde", "set_mob_size_px")->args[0].meta, uint32_t(ZX_META_FLOAT32));
+  // The accessors follow the view methods, each getter then its setter.
+  const auto& m = horde->methods;
+  EXPECT_EQ(m[m.size() - 30].name, "get_mob_count");
+  EXPECT_EQ(m[m.size() - 29].name, "set_mob_count");
+  EXPECT_EQ(m[0].name, "set_input");
+  EXPECT_EQ(m[1].name, "disconnect");
+  EXPECT_EQ(m[2].name, "take_events");
+}
+
+TEST_F(LoadedEngine, ConstantsInTheirOrder) {
+  const auto& c = engine.find_class("Horde")->constants;
+  auto at = [&c](size_t i) { return std::make_pair(c[i].name, c[i].value); };
+  EXPECT_EQ(at(0), std::make_pair(std::string("BTN_FIRE"), int64_t(1)));
+  EXPECT_EQ(at(12), std::make_pair(std::string("BTN_SKILL_4"), int64_t(4096)));
+  EXPECT_EQ(at(13), std::make_pair(std::string("FX_BURST"), int64_t(0)));
+  EXPECT_EQ(at(34), std::make_pair(std::string("WEAPON_FISTS"), int64_t(0)));
+  EXPECT_EQ(at(40), std::make_pair(std::string("FX_STRIKE"), int64_t(21)));
+  EXPECT_EQ(at(41), std::make_pair(std::string("BOLT_FIREBALL"), int64_t(1)));
+  EXPECT_EQ(at(69), std::make_pair(std::string("FX_CAST"), int64_t(60)));
+  EXPECT_EQ(at(85), std::make_pair(std::string("FX_GLOB_POP"), int64_t(44)));
+  EXPECT_EQ(at(97), std::make_pair(std::string("CHARGE_REACH_PX"), int64_t(140)));
+  for (size_t i = 0; i < 98; ++i) EXPECT_NE(c[i].name.rfind("BOSS", 0), 0u) << c[i].name;
+  int fx = 0;
+  for (size_t i = 0; i < 98; ++i)
+    if (c[i].name.rfind("FX_", 0) == 0) {
+      ++fx;
+      EXPECT_NE(c[i].value, 22);
+      EXPECT_NE(c[i].value, 23);
+    }
+  EXPECT_EQ(fx, 73);
+  for (size_t i = 98; i < 108; ++i) EXPECT_EQ(c[i].name.rfind("BOSS_", 0), 0u) << c[i].name;
+}
+
+TEST_F(LoadedEngine, NewNodeDefaultsAndSetters) {
+  zx_object h = engine.create("Horde");
+  auto get = [&](const char* p) { return engine.get(h, p).value; };
+  EXPECT_EQ(get("seed").i, 1);
+  EXPECT_EQ(get("mob_count").i, 3000);
+  EXPECT_EQ(get("mob_size_px").f, 12.0);
+  EXPECT_EQ(get("host_port").i, 0);
+  EXPECT_EQ(get("connect_to").s, "");
+  EXPECT_FALSE(get("arena").b);
+  EXPECT_EQ(get("debug_gear").type, ZX_STRING);
+
+  EXPECT_TRUE(engine.set(h, "mob_count", Value::integer(-5)).ok());
+  EXPECT_EQ(get("mob_count").i, -5);
+  standin::CallResult r = engine.set(h, "mob_count", Value::integer(3000000000LL));
+  EXPECT_EQ(r.error.error, ZX_CALL_ERROR_GUARD);
+  EXPECT_EQ(get("mob_count").i, -5);
+  for (int64_t s : {int64_t(3000000000LL), int64_t(-1)}) {
+    EXPECT_TRUE(engine.set(h, "seed", Value::integer(s)).ok());
+    EXPECT_EQ(get("seed").i, s);
+  }
+  EXPECT_TRUE(engine.set(h, "mob_size_px", Value::real(0.1)).ok());
+  EXPECT_EQ(get("mob_size_px").f, 0.10000000149011612);
+  EXPECT_TRUE(engine.set(h, "mob_size_px", Value::real(1e300)).ok());
+  EXPECT_EQ(get("mob_size_px").f, std::numeric_limits<double>::infinity());
+  EXPECT_TRUE(engine.set(h, "debug_boon_level", Value::integer(9)).ok());
+  EXPECT_EQ(get("debug_boon_level").i, 9);
+  // Convertible types are taken: a float for an int, an int for a float.
+  EXPECT_TRUE(engine.set(h, "mob_count", Value::real(7.9)).ok());
+  EXPECT_EQ(get("mob_count").i, 7);
+  EXPECT_TRUE(engine.set(h, "debug_gear", Value::string("Sword")).ok());
+  EXPECT_EQ(get("debug_gear").s, "Sword");
+  engine.destroy(h);
+}
+
+TEST_F(LoadedEngine, TheGuardsMessages) {
+  zx_object h = engine.create("Horde");
+  engine.clear_errors();
+  auto fails_with = [&](std::string_view method, std::vector<Value> args, std::string_view text) {
+    standin::CallResult r = engine.call(h, method, args);
+    EXPECT_EQ(r.error.error, ZX_CALL_ERROR_GUARD) << method;
+    EXPECT_EQ(r.error.argument, 0);
+    EXPECT_EQ(r.error.expected, 0);
+    std::vector<standin::ErrorLine> e = engine.take_errors();
+    ASSERT_EQ(e.size(), 1u) << method;
+    EXPECT_NE(e[0].message.find(text), std::string::npos) << e[0].message;
+    EXPECT_NE(e[0].message.find(std::string("Horde.") + std::string(method)), std::string::npos) << e[0].message;
+  };
+  fails_with("get_mob_count", {Value::integer(1)}, "function has 0 parameters, but received 1 argument");
+  fails_with("set_input", {Value::vector2(0, 0), Value::vector2(0, 0), Value::boolean(false)},
+             "function has 4 parameters, but received 3 arguments");
+  fails_with("set_mob_count", {Value::integer(1), Value::integer(2)},
+             "function has 1 parameter, but received 2 arguments");
+  fails_with("set_mob_count", {Value::array({})}, "argument 1 (mob_count) from Array to int");
+  fails_with("set_input", {Value::vector2(0, 0), Value::string("x"), Value::boolean(false), Value::integer(0)},
+             "argument 2 (aim) from String to Vector2");
+  fails_with("set_mob_count", {Value::integer(int64_t(1) << 40)}, "outside the 32-bit range");
+  EXPECT_EQ(engine.get(h, "mob_count").value.i, 3000);
+  engine.destroy(h);
+}
+
+TEST_F(LoadedEngine, StaticMethodsNeedNoInstance) {
+  standin::CallResult r = engine.call_static("Horde", "character_summary", {Value::packed_bytes({1, 2, 3})});
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.value.type, ZX_DICTIONARY);
+  EXPECT_EQ(engine.find_method("Horde", "character_summary")->flags, 33u);
+}
+
+TEST_F(LoadedEngine, VirtualLookupsAnswerOnlyTheThree) {
+  struct Case {
+    const char* cls;
+    const char* name;
+    uint32_t hash;
+    bool answers;
+  } cases[] = {
+      {"Horde", "_ready", standin::k_hash_ready, true},
+      {"Horde", "_process", standin::k_hash_process, true},
+      {"Horde", "_physics_process", standin::k_hash_process, true},
+      {"Horde", "_ready", standin::k_hash_process, false},
+      {"Horde", "_process", standin::k_hash_ready, false},
+      {"Horde", "_input", standin::k_hash_process, false},
+      {"LanScan", "_ready", standin::k_hash_ready, false},
+      {"LanScan", "_process", standin::k_hash_process, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(engine.get_virtual(c.cls, c.name, c.hash) != nullptr, c.answers) << c.cls << "." << c.name;
+}
+
+TEST_F(LoadedEngine, LanScanIsAConstQueryWhileNoBrowserIsOpen) {
+  zx_object s = engine.create("LanScan");
+  standin::CallResult r = engine.call(s, "games", {});
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.value.type, ZX_ARRAY);
+  EXPECT_TRUE(r.value.items.empty());
+  engine.release(s);
+}
+
+TEST(ExtensionLevels, ClassesAppearAndGoByLevel) {
+  standin::Engine engine;
+  ASSERT_TRUE(engine.load(ZUN_CLIENT_DESCRIPTOR)) << engine.load_error();
+  EXPECT_EQ(engine.initialization().minimum_level, ZX_LEVEL_SCENE);
+  engine.initialize(ZX_LEVEL_CORE);
+  EXPECT_TRUE(engine.class_exists("LanScan"));
+  EXPECT_FALSE(engine.class_exists("Horde"));
+  engine.initialize(ZX_LEVEL_SERVERS);
+  EXPECT_FALSE(engine.class_exists("Horde"));
+  engine.initialize(ZX_LEVEL_SCENE);
+  EXPECT_TRUE(engine.class_exists("Horde"));
+  engine.deinitialize(ZX_LEVEL_SCENE);
+  EXPECT_FALSE(engine.class_exists("Horde"));
+  EXPECT_TRUE(engine.class_exists("LanScan"));
+  engine.deinitialize(ZX_LEVEL_SERVERS);
+  engine.deinitialize(ZX_LEVEL_CORE);
+  EXPECT_FALSE(engine.class_exists("LanScan"));
+  engine.unload();
+  EXPECT_TRUE(engine.errors().empty());
+}
+
+TEST(ExtensionLevels, SceneFirstDoesTheCoreLevelToo) {
+  standin::Engine engine;
+  ASSERT_TRUE(engine.load(ZUN_CLIENT_DESCRIPTOR));
+  engine.initialize(ZX_LEVEL_SCENE);
+  EXPECT_TRUE(engine.class_exists("LanScan"));
+  EXPECT_TRUE(engine.class_exists("Horde"));
+  EXPECT_EQ(engine.find_class("Horde")->methods.size(), 142u);
+  engine.deinitialize(ZX_LEVEL_SCENE);
+  engine.deinitialize(ZX_LEVEL_CORE);
+  engine.unload();
+}
+
+TEST(ExtensionLevels, AnUnknownLevelWarnsAndCountsAsScene) {
+  standin::Engine engine;
+  ASSERT_TRUE(engine.load(ZUN_CLIENT_DESCRIPTOR));
+  ::testing::internal::CaptureStderr();
+  engine.initialize(7);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("WARNING: unknown initialization level 7"), std::string::npos) << err;
+  EXPECT_TRUE(engine.class_exists("Horde"));
+  engine.deinitialize(ZX_LEVEL_SCENE);
+  engine.deinitialize(ZX_LEVEL_CORE);
+  engine.unload();
+}
+
+// A fatal error inside a call: printed with its place, the call fails once, the node keeps answering.
+TEST_F(LinkedEngine, AFatalErrorFailsOneCallOnly) {
+  zx_object h = engine.create("Horde");
+  SimConfig config;
+  config.mob_count = 5;
+  config.width_px = config.height_px = 2048;
+  std::string error;
+  std::optional<NetServer> server = NetServer::bind("127.0.0.1:0", config, &error);
+  ASSERT_TRUE(server) << error;
+  horde(h).game = HostGame{std::make_unique<NetServer>(std::move(*server)), 9};  // a slot no player has
+  engine.clear_errors();
+  const std::vector<Value> input = {Value::vector2(0, 0), Value::vector2(1, 0), Value::boolean(false),
+                                    Value::integer(1)};
+  standin::CallResult r = engine.call(h, "set_input", input);
+  EXPECT_EQ(r.error.error, ZX_CALL_ERROR_GUARD);
+  std::vector<standin::ErrorLine> e = engine.take_errors();
+  ASSERT_EQ(e.size(), 2u);  // the fatal error with its place, then the failed call
+  EXPECT_NE(e[0].message.find("local slot out of range"), std::string::npos) << e[0].message;
+  EXPECT_NE(e[0].file.find("horde.cpp"), std::string::npos) << e[0].file;
+  EXPECT_NE(e[1].message.find("Horde.set_input"), std::string::npos) << e[1].message;
+  std::get<HostGame>(horde(h).game).own_slot = 0;
+  EXPECT_TRUE(engine.call(h, "set_input", input).ok());
+  EXPECT_TRUE(engine.take_errors().empty());
+  engine.destroy(h);
+}
+
+TEST_F(LinkedEngine, AConflictingBorrowIsRefused) {
+  zx_object h = engine.create("Horde");
+  horde(h)._exclusive = true;  // as if an action were still running
+  standin::CallResult r = engine.call(h, "get_seed", {});
+  EXPECT_EQ(r.error.error, ZX_CALL_ERROR_GUARD);
+  std::vector<standin::ErrorLine> e = engine.take_errors();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_NE(e[0].message.find("already bound"), std::string::npos);
+  horde(h)._exclusive = false;
+  horde(h)._shared = 1;  // a query running: another query may share, an action may not
+  EXPECT_TRUE(engine.call(h, "get_seed", {}).ok());
+  EXPECT_EQ(engine.call(h, "set_seed", {Value::integer(4)}).error.error, ZX_CALL_ERROR_GUARD);
+  horde(h)._shared = 0;
+  engine.take_errors();
+  engine.destroy(h);
+}
+
+TEST_F(LinkedEngine, FreeingABorrowedInstanceStopsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        zx_object h = engine.create("Horde");
+        horde(h)._shared = 1;
+        engine.destroy(h);
+      },
+      "destroyed while a borrow");
+}
+
+}  // namespace
+}  // namespace zun

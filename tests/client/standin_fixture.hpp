@@ -1,0 +1,40 @@
+#pragma once
+// Running the extension through the stand-in engine: linked into the test program (so a test can reach a
+// node's own state) or loaded through its descriptor as the engine loads it.
+#include <gtest/gtest.h>
+
+#include "client/horde.hpp"
+#include "standin/engine.hpp"
+
+extern "C" uint8_t zun_extension_entry(zx_get_proc_fn get_proc, void* library, zx_initialization* init);
+
+namespace zun {
+
+class LinkedEngine : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(engine.start_linked(&zun_extension_entry)) << engine.load_error(); }
+  void TearDown() override { engine.unload(); }
+  Horde& horde(zx_object o) { return *static_cast<Horde*>(static_cast<zx::Wrapped*>(engine.instance_of(o))); }
+  // A new node with the given start settings, made ready.
+  zx_object ready_node(std::initializer_list<std::pair<const char*, standin::Value>> props = {}) {
+    zx_object o = engine.create("Horde");
+    for (const auto& [name, v] : props) EXPECT_TRUE(engine.set(o, name, v).ok()) << name;
+    engine.ready(o);
+    return o;
+  }
+  standin::Value call(zx_object o, std::string_view m, const std::vector<standin::Value>& args = {}) {
+    standin::CallResult r = engine.call(o, m, args);
+    EXPECT_TRUE(r.ok()) << m;
+    return r.value;
+  }
+  standin::Engine engine;
+};
+
+class LoadedEngine : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(engine.start(ZUN_CLIENT_DESCRIPTOR)) << engine.load_error(); }
+  void TearDown() override { engine.unload(); }
+  standin::Engine engine;
+};
+
+}  // namespace zun
