@@ -2,6 +2,7 @@
 // move, craft and salvage items.
 #include "client/views/frame.hpp"
 #include "client/views/registrars.hpp"
+#include "client/views/stat_sheet.hpp"
 
 namespace zun {
 namespace {
@@ -35,19 +36,9 @@ zx::Array loot_stat_names() {
   return {};
 }
 
-zx::PackedInt32Array gear_totals(const Horde&) {
-  // Seam: empty until this view is built.
-  return {};
-}
-
 bool debug_stand_at(Horde&, zx::String) {
   // Seam: empty until this view is built.
   return false;
-}
-
-zx::Array stat_sheet(const Horde&) {
-  // Seam: empty until this view is built.
-  return {};
 }
 
 void loot_equip(Horde&, int64_t, int64_t) {
