@@ -1,5 +1,7 @@
 #include "client/views/frame.hpp"
 
+#include <algorithm>
+
 #include "sim/codec/snapshot.hpp"
 
 namespace zun {
@@ -12,6 +14,21 @@ void debug_rebase(Horde& h) {
   encode_snapshot(*s->world, bytes);
   h.replay_base = std::move(bytes);
   s->log.clear();
+}
+
+void debug_put_player(World& w, int32_t x, int32_t y) {
+  PlayerSlot& p = w.players[0];
+  p.x = p.prev_x = x;
+  p.y = p.prev_y = y;
+}
+
+void debug_clear_mobs_near(World& w, int32_t x, int32_t y, std::span<const size_t> spared) {
+  constexpr int64_t kReach = 300 * kUnitsPerPixel;
+  MobTable& m = w.mobs;
+  for (size_t i = 0; i < m.len(); ++i) {
+    if (std::find(spared.begin(), spared.end(), i) != spared.end()) continue;
+    if (dist2(m.x[i], m.y[i], x, y) <= kReach * kReach) m.alive[i] = 0;
+  }
 }
 
 float view_alpha() { return zx::to_f32(zx::Engine::get_singleton()->get_physics_interpolation_fraction()); }

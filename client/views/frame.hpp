@@ -3,6 +3,7 @@
 // world, and the debug rebase that makes a changed solo world the new replay base.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,11 @@ inline World* debug_world(Horde& h) {
 
 // Takes the solo world as the new replay base and clears the input log.
 void debug_rebase(Horde& h);
+// Puts slot 0's player at (x, y) with its previous position too, so it does not glide there.
+void debug_put_player(World& w, int32_t x, int32_t y);
+// Clears the alive flag of every mob within 300 px of (x, y) except the rows in `spared`. Nothing else of
+// the row changes: every count the simulation keeps of living mobs is taken from the alive flags.
+void debug_clear_mobs_near(World& w, int32_t x, int32_t y, std::span<const size_t> spared = {});
 
 // The engine's physics interpolation fraction as a 32-bit float, read once per call by the views that place
 // moving things between the last two ticks.
@@ -33,6 +39,14 @@ float view_alpha();
 // + float(previous), the difference taken in integers. Divide by 256 for pixels.
 inline float lerp_units(int32_t previous, int32_t current, float alpha) {
   return float(int64_t(current) - int64_t(previous)) * alpha + float(previous);
+}
+// The centre of a tile in pixels: ((tx + 0.5) x 16, (ty + 0.5) x 16) in single precision.
+inline zx::Vector2 tile_centre_px(int32_t tx, int32_t ty) {
+  return {(float(tx) + 0.5f) * 16.0f, (float(ty) + 0.5f) * 16.0f};
+}
+// A point between the previous (px, py) and the current (x, y) tick position, in pixels.
+inline zx::Vector2 lerp_px(int32_t px, int32_t py, int32_t x, int32_t y, float alpha) {
+  return {lerp_units(px, x, alpha) / 256.0f, lerp_units(py, y, alpha) / 256.0f};
 }
 // A number inside a debug action: an unsigned 32-bit decimal with an optional leading "+"; anything else
 // (empty, a lone sign, "-", another character, above 4294967295) counts as 0.
