@@ -161,7 +161,7 @@ TEST_F(FloorViews, PadsByTheShallowestDeepestFloor) {
   World& w = world(o);
   for (const Case& c : cases) {
     w.deepest[0] = c.deepest;
-    const Value& pads = field(info(o), "pads");
+    const Value pads = field(info(o), "pads");
     for (size_t i = 0; i < 3; ++i) {
       EXPECT_EQ(field(pads.items[i], "depth").i, c.depths[i]) << c.deepest;
       EXPECT_EQ(field(pads.items[i], "active").b, c.depths[i] != 0) << c.deepest;
@@ -170,7 +170,7 @@ TEST_F(FloorViews, PadsByTheShallowestDeepestFloor) {
   // The dwell shows on its own pad only.
   w.pad_index = 1;
   w.pad_ticks = 30;
-  const Value& pads = field(info(o), "pads");
+  const Value pads = field(info(o), "pads");
   EXPECT_EQ(field(pads.items[0], "progress").f, 0.0);
   EXPECT_EQ(field(pads.items[1], "progress").f, 0.5);
   // A held floor activates the seal and shuts every pad.
