@@ -69,8 +69,8 @@ MobGrid MobGrid::sized(uint64_t cells, uint64_t mob_rows) {
   g.cell_start.assign(cells + 1, 0);
   g.cursor.assign(cells + 1, 0);
   g.slot_mob.assign(mob_rows, 0);
-  g.slot_x.assign(mob_rows, 0);
-  g.slot_y.assign(mob_rows, 0);
+  g.slot_x.assign(mob_rows + kSlotPad, 0);
+  g.slot_y.assign(mob_rows + kSlotPad, 0);
   g.mob_cell.assign(mob_rows, 0);
   g.next_x.assign(mob_rows, 0);
   g.next_y.assign(mob_rows, 0);
@@ -88,10 +88,10 @@ void MobGrid::rebuild(const MobTable& mobs, int32_t cols, int32_t rws) {
     cell_start.assign(cells + 1, 0);
     cursor.assign(cells + 1, 0);
   }
-  if (slot_mob.size() != n) {
+  if (slot_mob.size() != n || slot_x.size() != n + kSlotPad || slot_y.size() != n + kSlotPad) {
     slot_mob.assign(n, 0);
-    slot_x.assign(n, 0);
-    slot_y.assign(n, 0);
+    slot_x.assign(n + kSlotPad, 0);
+    slot_y.assign(n + kSlotPad, 0);
     mob_cell.assign(n, 0);
   }
   columns = cols;

@@ -13,9 +13,12 @@ struct World;
 struct MobTable;
 
 struct MobGrid {
+  // Entries past the N slots of slot_x and slot_y, so a scan may read a whole chunk past the last slot.
+  static constexpr size_t kSlotPad = 8;
+
   std::vector<uint32_t> cell_start;  // C + 1 entries: slots of cell c are cell_start[c] .. cell_start[c+1]-1
   std::vector<uint32_t> slot_mob;    // N: mob row of each grid slot
-  std::vector<int32_t> slot_x;       // N: its position at the build
+  std::vector<int32_t> slot_x;       // N + kSlotPad: its position at the build
   std::vector<int32_t> slot_y;
   std::vector<uint32_t> mob_cell;    // N: cell of each row at the last build
   std::vector<uint32_t> cursor;      // C + 1: scratch while filling

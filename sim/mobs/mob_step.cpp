@@ -1,7 +1,12 @@
 #include "sim/mobs/mob_step.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sim/boons/boon_table.hpp"
 #include "sim/bosses/boss.hpp"
@@ -198,6 +203,66 @@ void charge(StepCtx& c, uint32_t i, const MobTarget& t, int32_t x, int32_t y, bo
   }
 }
 
+// One neighbour's share of the crowd push; false when the slot is skipped (12 px or more away).
+inline bool push_from(uint32_t i, uint32_t j, int64_t ox, int64_t oy, int64_t& vx, int64_t& vy) {
+  const int64_t q = ox * ox + oy * oy;
+  if (q >= kSeparation2) return false;
+  if (q == 0) {
+    vx += i >= j ? 64 : -64;
+  } else {
+    vx += ox * (kSeparation2 - q) / (3 * kSeparation2);
+    vy += oy * (kSeparation2 - q) / (3 * kSeparation2);
+  }
+  return true;
+}
+
+// Runs of this many slots or more are scanned a chunk of four at a time; shorter ones are cheaper one
+// by one.
+constexpr uint32_t kChunkRun = 4;
+
+// Crowd push from the slots s .. s1 - 1 of one run, in order; false once the tenth neighbour is counted.
+bool separate_run(const MobGrid& g, uint32_t i, int32_t x, int32_t y, uint32_t s, uint32_t s1, uint32_t& used,
+                  int64_t& vx, int64_t& vy) {
+#if defined(__SSE2__)
+  if (s1 - s >= kChunkRun) {
+    // A slot can only count when it lies within 12 px on both axes. The box test runs on wrapping 32-bit
+    // differences, so a far slot may pass it (a position near the other end of the int32 range), never
+    // a near one fail it: the exact 64-bit test below decides for every slot that passes. Biasing by
+    // 3071 + 2^31 turns |d| <= 3071 into one signed compare. The slot arrays are padded so the last
+    // chunk may read past the run; lanes past it are masked off.
+    const __m128i bx = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(x) + 3071u + 0x80000000u));
+    const __m128i by = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(y) + 3071u + 0x80000000u));
+    const __m128i lim = _mm_set1_epi32(static_cast<int32_t>(0x80000000u + 6143u));
+    const int32_t* px = g.slot_x.data();
+    const int32_t* py = g.slot_y.data();
+    for (; s < s1; s += kChunkRun) {
+      const __m128i ex = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + s));
+      const __m128i ey = _mm_loadu_si128(reinterpret_cast<const __m128i*>(py + s));
+      const __m128i in = _mm_and_si128(_mm_cmplt_epi32(_mm_sub_epi32(bx, ex), lim),
+                                       _mm_cmplt_epi32(_mm_sub_epi32(by, ey), lim));
+      unsigned bits = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(in)));
+      if (s1 - s < kChunkRun) bits &= (1u << (s1 - s)) - 1u;
+      while (bits != 0) {
+        const uint32_t k = s + static_cast<uint32_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+        const uint32_t j = g.slot_mob[k];
+        if (j == i) continue;
+        if (!push_from(i, j, int64_t{x} - px[k], int64_t{y} - py[k], vx, vy)) continue;
+        if (++used == kMaxNeighbours) return false;
+      }
+    }
+    return true;
+  }
+#endif
+  for (; s < s1; ++s) {
+    const uint32_t j = g.slot_mob[s];
+    if (j == i) continue;
+    if (!push_from(i, j, int64_t{x} - g.slot_x[s], int64_t{y} - g.slot_y[s], vx, vy)) continue;
+    if (++used == kMaxNeighbours) return false;
+  }
+  return true;
+}
+
 // Crowd push from the grid's nine cells around the mob's tile, at most ten neighbours.
 void separate(const MobGrid& g, uint32_t i, int32_t x, int32_t y, int64_t& vx, int64_t& vy) {
   if (g.columns <= 0 || g.rows <= 0) return;
@@ -222,21 +287,9 @@ void separate(const MobGrid& g, uint32_t i, int32_t x, int32_t y, int64_t& vx, i
   uint32_t used = 0;
   for (int32_t row = r0; row <= r1; ++row) {
     const size_t base = static_cast<size_t>(row) * static_cast<size_t>(g.columns);
+    const uint32_t s0 = g.cell_start[base + static_cast<size_t>(c0)];
     const uint32_t s1 = g.cell_start[base + static_cast<size_t>(c1) + 1];
-    for (uint32_t s = g.cell_start[base + static_cast<size_t>(c0)]; s < s1; ++s) {
-      const uint32_t j = g.slot_mob[s];
-      if (j == i) continue;
-      const int64_t ox = static_cast<int64_t>(x) - g.slot_x[s], oy = static_cast<int64_t>(y) - g.slot_y[s];
-      const int64_t q = ox * ox + oy * oy;
-      if (q >= kSeparation2) continue;
-      if (q == 0) {
-        vx += i >= j ? 64 : -64;
-      } else {
-        vx += ox * (kSeparation2 - q) / (3 * kSeparation2);
-        vy += oy * (kSeparation2 - q) / (3 * kSeparation2);
-      }
-      if (++used == kMaxNeighbours) return;
-    }
+    if (!separate_run(g, i, x, y, s0, s1, used, vx, vy)) return;
   }
 }
 
@@ -376,6 +429,10 @@ void step_mobs(World& w) {
     g.next_x.assign(n, 0);
     g.next_y.assign(n, 0);
   }
+  // The chunked separation scan reads up to a chunk past the last filed slot.
+  check(g.cell_start.empty() || (g.cell_start.back() + MobGrid::kSlotPad <= g.slot_x.size() &&
+                                 g.cell_start.back() + MobGrid::kSlotPad <= g.slot_y.size()),
+        "mob grid slots without their padding");
   StepCtx c{w, mob_targets(w), lure_list(w), w.floor_info.modifier == MOD_FRENZIED ? 125 : 100, glacier_flag(w)};
   for (uint32_t i = 0; i < n; ++i) {
     g.next_x[i] = m.x[i];
