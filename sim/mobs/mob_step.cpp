@@ -221,43 +221,49 @@ inline bool push_from(uint32_t i, uint32_t j, int64_t ox, int64_t oy, int64_t& v
 constexpr uint32_t kChunkRun = 4;
 
 // Crowd push from the slots s .. s1 - 1 of one run, in order; false once the tenth neighbour is counted.
-bool separate_run(const MobGrid& g, uint32_t i, int32_t x, int32_t y, uint32_t s, uint32_t s1, uint32_t& used,
-                  int64_t& vx, int64_t& vy) {
+// `near` tells that the mob and every filed slot lie within +-2^30 units, so 32-bit differences are exact.
+bool separate_run(const MobGrid& g, uint32_t i, int32_t x, int32_t y, uint32_t s, uint32_t s1, bool near,
+                  uint32_t& used, int64_t& vx, int64_t& vy) {
+  const int32_t* px = g.slot_x.data();
+  const int32_t* py = g.slot_y.data();
 #if defined(__SSE2__)
-  if (s1 - s >= kChunkRun) {
-    // A slot can only count when it lies within 12 px on both axes. The box test runs on wrapping 32-bit
-    // differences, so a far slot may pass it (a position near the other end of the int32 range), never
-    // a near one fail it: the exact 64-bit test below decides for every slot that passes. Biasing by
-    // 3071 + 2^31 turns |d| <= 3071 into one signed compare. The slot arrays are padded so the last
-    // chunk may read past the run; lanes past it are masked off.
-    const __m128i bx = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(x) + 3071u + 0x80000000u));
-    const __m128i by = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(y) + 3071u + 0x80000000u));
-    const __m128i lim = _mm_set1_epi32(static_cast<int32_t>(0x80000000u + 6143u));
-    const int32_t* px = g.slot_x.data();
-    const int32_t* py = g.slot_y.data();
+  if (near && s1 - s >= kChunkRun) {
+    // The distance test of four slots at once: the differences packed to 16 bits (saturating, and a
+    // saturated one is far beyond 12 px) and squared and summed in pairs, then compared as unsigned (the
+    // one sum that can reach 2^31 is two saturated -32768s). The mob's own slot is masked off, and so
+    // are the lanes past the run: the slot arrays are padded for a chunk that reads past the last slot.
+    // What passes is exactly what the slot-by-slot test accepts.
+    const __m128i mx = _mm_set1_epi32(x), my = _mm_set1_epi32(y);
+    const __m128i self = _mm_set1_epi32(static_cast<int32_t>(i));
+    const __m128i sign = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
+    const __m128i lim = _mm_set1_epi32(static_cast<int32_t>(0x80000000u + static_cast<uint32_t>(kSeparation2)));
+    const uint32_t* pm = g.slot_mob.data();
     for (; s < s1; s += kChunkRun) {
-      const __m128i ex = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + s));
-      const __m128i ey = _mm_loadu_si128(reinterpret_cast<const __m128i*>(py + s));
-      const __m128i in = _mm_and_si128(_mm_cmplt_epi32(_mm_sub_epi32(bx, ex), lim),
-                                       _mm_cmplt_epi32(_mm_sub_epi32(by, ey), lim));
-      unsigned bits = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(in)));
+      const __m128i dx = _mm_sub_epi32(mx, _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + s)));
+      const __m128i dy = _mm_sub_epi32(my, _mm_loadu_si128(reinterpret_cast<const __m128i*>(py + s)));
+      const __m128i p = _mm_packs_epi32(dx, dy);
+      const __m128i xy = _mm_unpacklo_epi16(p, _mm_srli_si128(p, 8));
+      const __m128i q = _mm_madd_epi16(xy, xy);
+      const __m128i in = _mm_cmplt_epi32(_mm_xor_si128(q, sign), lim);
+      const __m128i me = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pm + s)), self);
+      unsigned bits = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(me, in))));
       if (s1 - s < kChunkRun) bits &= (1u << (s1 - s)) - 1u;
       while (bits != 0) {
         const uint32_t k = s + static_cast<uint32_t>(std::countr_zero(bits));
         bits &= bits - 1;
-        const uint32_t j = g.slot_mob[k];
-        if (j == i) continue;
-        if (!push_from(i, j, int64_t{x} - px[k], int64_t{y} - py[k], vx, vy)) continue;
+        push_from(i, pm[k], int64_t{x} - px[k], int64_t{y} - py[k], vx, vy);
         if (++used == kMaxNeighbours) return false;
       }
     }
     return true;
   }
+#else
+  (void)near;
 #endif
   for (; s < s1; ++s) {
     const uint32_t j = g.slot_mob[s];
     if (j == i) continue;
-    if (!push_from(i, j, int64_t{x} - g.slot_x[s], int64_t{y} - g.slot_y[s], vx, vy)) continue;
+    if (!push_from(i, j, int64_t{x} - px[s], int64_t{y} - py[s], vx, vy)) continue;
     if (++used == kMaxNeighbours) return false;
   }
   return true;
@@ -284,12 +290,13 @@ void separate(const MobGrid& g, uint32_t i, int32_t x, int32_t y, int64_t& vx, i
     if (fy >= kSepUnits) r0 = ty;
     if (kUnitsPerTile - fy >= kSepUnits) r1 = ty;
   }
+  const bool near = g.slots_near && ((near_bias(x) | near_bias(y)) & 0x80000000u) == 0;
   uint32_t used = 0;
   for (int32_t row = r0; row <= r1; ++row) {
     const size_t base = static_cast<size_t>(row) * static_cast<size_t>(g.columns);
     const uint32_t s0 = g.cell_start[base + static_cast<size_t>(c0)];
     const uint32_t s1 = g.cell_start[base + static_cast<size_t>(c1) + 1];
-    if (!separate_run(g, i, x, y, s0, s1, used, vx, vy)) return;
+    if (!separate_run(g, i, x, y, s0, s1, near, used, vx, vy)) return;
   }
 }
 
@@ -430,9 +437,11 @@ void step_mobs(World& w) {
     g.next_y.assign(n, 0);
   }
   // The chunked separation scan reads up to a chunk past the last filed slot.
-  check(g.cell_start.empty() || (g.cell_start.back() + MobGrid::kSlotPad <= g.slot_x.size() &&
-                                 g.cell_start.back() + MobGrid::kSlotPad <= g.slot_y.size()),
-        "mob grid slots without their padding");
+  if (!g.cell_start.empty()) {
+    const size_t need = size_t{g.cell_start.back()} + MobGrid::kSlotPad;
+    check(need <= g.slot_mob.size() && need <= g.slot_x.size() && need <= g.slot_y.size(),
+          "mob grid slots without their padding");
+  }
   StepCtx c{w, mob_targets(w), lure_list(w), w.floor_info.modifier == MOD_FRENZIED ? 125 : 100, glacier_flag(w)};
   for (uint32_t i = 0; i < n; ++i) {
     g.next_x[i] = m.x[i];
