@@ -78,6 +78,16 @@ void spawn_spit(World& w, int32_t x, int32_t y, Vec2 dir, int32_t damage) {
   }
 }
 
+// The first step of the speed chain, (kind speed x 256) / 30, or / 120 while winding up.
+constexpr auto kBaseSpeed = [] {
+  std::array<std::array<int64_t, kMobKindCount>, 2> t{};
+  for (size_t k = 0; k < kMobKindCount; ++k) {
+    t[0][k] = static_cast<int64_t>(MOB_KINDS[k].speed) * 256 / 30;
+    t[1][k] = static_cast<int64_t>(MOB_KINDS[k].speed) * 256 / 120;
+  }
+  return t;
+}();
+
 constexpr uint8_t dec(uint8_t v) { return v > 0 ? static_cast<uint8_t>(v - 1) : 0; }
 
 // Everything the per-row code shares.
@@ -358,10 +368,11 @@ void step_row(StepCtx& c, uint32_t i) {
   const bool chilled = m.chill[i] > 0;
   const bool marked_frozen = m.mark_ticks[i] > 0 && (m.marks[i] & kMarkFrozen) != 0;
   const bool frozen = chilled && (c.glacier || marked_frozen);
-  int64_t v = static_cast<int64_t>(MOB_KINDS[kind].speed) * 256 / (m.windup[i] > 0 ? 120 : 30);
-  v = v * pulse / 100;
-  v = v * ((m.elite[i] & ELITE_FAST) != 0 ? 140 : 100) / 100;
-  v = v * c.speed_pct / (chilled ? 200 : 100);
+  // A factor of 100 % leaves v as it is, so the common mob skips those steps of the chain.
+  int64_t v = kBaseSpeed[m.windup[i] > 0 ? 1 : 0][kind];
+  if (pulse != 100) v = v * pulse / 100;
+  if ((m.elite[i] & ELITE_FAST) != 0) v = v * 140 / 100;
+  if (chilled || c.speed_pct != 100) v = v * c.speed_pct / (chilled ? 200 : 100);
   if (marked_frozen && chilled) v = 0;
   int64_t vx = dx * v / 256, vy = dy * v / 256;
 
