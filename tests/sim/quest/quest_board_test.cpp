@@ -56,6 +56,20 @@ TEST(QuestBoard, TurnInPaysGoldAndFameWithoutAPress) {
   EXPECT_EQ(rich.players[0].gold, UINT32_MAX);
 }
 
+TEST(QuestBoard, OffersFollowTheStockCounterNotTheMapCount) {
+  World w = town_with_player();
+  w.quest_board_seq[0] = 2;
+  w.loot.stock_counter = 9;
+  w.mapgen_count = 4;
+  const QuestOffers want = roll_quest_offers(77, 0, 2, 9, 37, {});
+  EXPECT_EQ(quest_offers(w, 0), want);
+  w.mapgen_count = 9;  // the map count alone moves nothing
+  EXPECT_EQ(quest_offers(w, 0), want);
+  w.mapgen_count = 4;
+  w.loot.stock_counter = 4;  // the stock moves them
+  EXPECT_FALSE(quest_offers(w, 0) == want);
+}
+
 TEST(QuestBoard, PicksTakeTheOfferAndRaiseTheCounter) {
   World w = town_with_player();
   const QuestOffers before = quest_offers(w, 0);
