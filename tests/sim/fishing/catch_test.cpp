@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "sim/items/item_tables.hpp"
+
 #include "sim/fishing/fishing.hpp"
 
 namespace zun {
@@ -11,6 +13,28 @@ constexpr uint64_t kSeed = 0xF1540ull;
 
 TEST(Catch, SameCastGivesSameCatch) {
   for (uint32_t t = 0; t < 300; ++t) EXPECT_EQ(roll_catch(kSeed, t, 2, 40, 10), roll_catch(kSeed, t, 2, 40, 10));
+  // Casts worked out apart from this code from the roll's steps (player 2, level 40, bonus 10): a fish's
+  // gold is (40 + 25) x value / 25, so 13 for the Lantern Perch and 234 for the Moonlit Koi.
+  const CatchRoll item = roll_catch(kSeed, 0, 2, 40, 10);
+  EXPECT_FALSE(is_fish(item.what) || is_junk(item.what));
+  EXPECT_EQ(item.what.seed, 17616682731635600154ull);
+  EXPECT_EQ(item.what.rarity, kRarityMagic);
+  EXPECT_EQ(item.what.level, 40);
+  EXPECT_EQ(item.gold, 0u);
+  struct Case {
+    uint32_t tick;
+    bool fish;
+    uint8_t row;
+    uint32_t gold;
+  };
+  for (const Case c : {Case{1, false, 0, 1}, Case{2, false, 2, 2}, Case{3, true, 1, 13}, Case{4, true, 3, 31},
+                       Case{10, true, 6, 234}, Case{12, true, 5, 91}}) {
+    const CatchRoll r = roll_catch(kSeed, c.tick, 2, 40, 10);
+    EXPECT_EQ(is_fish(r.what), c.fish) << c.tick;
+    EXPECT_EQ(is_junk(r.what), !c.fish) << c.tick;
+    EXPECT_EQ(catch_row(r.what), c.row) << c.tick;
+    EXPECT_EQ(r.gold, c.gold) << c.tick;
+  }
 }
 
 TEST(Catch, OutcomeSharesFollowTheChances) {

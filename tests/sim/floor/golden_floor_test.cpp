@@ -6,6 +6,7 @@
 #include "sim/core/tags.hpp"
 #include "sim/floor/floor_gen.hpp"
 #include "sim/floor/spawn_plan.hpp"
+#include "spawn_checks.hpp"
 
 namespace zun {
 namespace {
@@ -44,23 +45,12 @@ struct GoldenFloor {
   std::vector<uint8_t> pack_elites;  // the bits the first records of each pack carry
   size_t spawn_count;
   MobSpawn first_spawn;
-  uint64_t spawns_hash;  // FNV-1a over every record's fields in order, each as 64 bits
+  uint64_t spawns_hash;  // testing::spawns_hash of the list
 };
-
-uint64_t fnv_step(uint64_t h, uint64_t v) { return (h ^ v) * kFnvPrime; }
 
 uint64_t tiles_hash(const TileGrid& g) {
   uint64_t h = kFnvOffset;
-  for (uint8_t t : g.tiles) h = fnv_step(h, t);
-  return h;
-}
-
-uint64_t spawns_hash(const std::vector<MobSpawn>& spawns) {
-  uint64_t h = kFnvOffset;
-  for (const MobSpawn& s : spawns)
-    for (const int64_t v : {int64_t{s.x}, int64_t{s.y}, int64_t{s.hp}, int64_t{s.pack}, int64_t{s.kind},
-                            int64_t{s.side}, int64_t{s.elite}})
-      h = fnv_step(h, static_cast<uint64_t>(v));
+  for (uint8_t t : g.tiles) h = (h ^ t) * kFnvPrime;
   return h;
 }
 
@@ -150,7 +140,7 @@ const std::vector<GoldenFloor>& golden_floors() {
 
 TEST(GoldenFloors, LayoutAsWorkedOut) {
   for (const GoldenFloor& g : golden_floors()) {
-    SCOPED_TRACE(testing::Message() << "seed " << g.seed << " floor " << g.floor);
+    SCOPED_TRACE(::testing::Message() << "seed " << g.seed << " floor " << g.floor);
     const FloorPlan p = generate_floor(g.seed, g.floor);
     EXPECT_EQ(p.kind, g.kind);
     EXPECT_EQ(p.style, g.kind.style);
@@ -174,12 +164,12 @@ TEST(GoldenFloors, LayoutAsWorkedOut) {
 
 TEST(GoldenFloors, SpawnPlanAsWorkedOut) {
   for (const GoldenFloor& g : golden_floors()) {
-    SCOPED_TRACE(testing::Message() << "seed " << g.seed << " floor " << g.floor);
+    SCOPED_TRACE(::testing::Message() << "seed " << g.seed << " floor " << g.floor);
     const FloorSpawns s = plan_floor_spawns(generate_floor(g.seed, g.floor), 3000);
     EXPECT_EQ(s.packs, g.packs);
     ASSERT_EQ(s.spawns.size(), g.spawn_count);
     EXPECT_EQ(s.spawns.front(), g.first_spawn);
-    EXPECT_EQ(spawns_hash(s.spawns), g.spawns_hash);
+    EXPECT_EQ(testing::spawns_hash(s.spawns), g.spawns_hash);
     // Elite bits: on the first three records of an elite pack, on no other record.
     std::vector<uint8_t> elites(s.packs.size(), 0);
     std::vector<int> marked(s.packs.size(), 0);
