@@ -126,6 +126,25 @@ TEST(LootRoll, DistributionMatchesChanceAndRarityRules) {
   EXPECT_EQ(by_rarity[5], 0);
 }
 
+TEST(LootRoll, RarityBandsChangeAtDepthsFiveAndTen) {
+  // Worked out apart from this code: keys (1, 2, 62, 3) give a rarity draw of 990 of 1000 (130 of the 990
+  // that the weights of depths 10..29 add up to for sources 0..2). A sure item (dry kills and bonus).
+  struct Case {
+    uint8_t source;
+    uint32_t depth;
+    uint8_t rarity;
+  };
+  const Case cases[] = {
+      {3, 4, kRarityMagic},  {3, 5, kRarityRare},  {3, 9, kRarityRare},  {3, 10, kRarityElite},
+      {0, 4, kRarityMagic},  {0, 5, kRarityRare},  {0, 9, kRarityRare},  {0, 10, kRarityCommon},
+  };
+  for (const Case& c : cases) {
+    const LootDrop d = roll_mob_loot(kSeed, 1, 2, 62, 3, c.source, c.depth, 65535, 100);
+    ASSERT_TRUE(d.item.has_value());
+    EXPECT_EQ(d.item->rarity, c.rarity) << int{c.source} << " at " << c.depth;
+  }
+}
+
 TEST(LootRoll, LegendaryOnlyFromEliteSourcesAtDepthThirty) {
   for (uint8_t src = 0; src < 4; ++src)
     for (uint32_t depth : {0u, 5u, 10u, 29u, 30u, 80u}) {
