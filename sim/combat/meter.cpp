@@ -27,7 +27,8 @@ uint32_t meter_row_colour(uint8_t kind, uint8_t id) {
       if (id < kBoonCount) return kBoons[id].colour;
       break;
     case 2:
-      if (id < kSkillCount) return has_own_colour(id) ? kSkills[id].colour : kSchools[kSkills[id].school].colour;
+      if (id < kSkillCount)
+        return has_own_colour(id) ? kSkills[id].colour : kSchools[kSkills[id].school].colour;
       break;
     case 3:
       if (id < kReactionColours.size()) return kReactionColours[id];

@@ -367,7 +367,8 @@ void insert(std::vector<uint8_t>& bytes, uint64_t at, const std::vector<uint8_t>
 
 // Player 0's bag count: after the stock and version words, the six dry-kill counts and the ground table.
 uint64_t bag_count_at(const World& w, const SectionEnds& ends) {
-  return ends[5] + 4 + 4 + 12 + encoded([&](ByteWriter& wr) { codec::encode_ground(wr, w.loot.ground); }).size();
+  return ends[5] + 4 + 4 + 12 +
+         encoded([&](ByteWriter& wr) { codec::encode_ground(wr, w.loot.ground); }).size();
 }
 uint64_t stash_count_at(const World& w, const SectionEnds& ends) {
   uint64_t at = bag_count_at(w, ends) + 1;
@@ -377,7 +378,8 @@ uint64_t stash_count_at(const World& w, const SectionEnds& ends) {
 // Player 0's carried-bee mask follows the six boon records.
 uint64_t bee_mask_at(const World& w, const SectionEnds& ends) {
   uint64_t at = ends[3];
-  for (const BoonState& b : w.boons) at += encoded([&](ByteWriter& wr) { codec::encode_boons(wr, b); }).size();
+  for (const BoonState& b : w.boons)
+    at += encoded([&](ByteWriter& wr) { codec::encode_boons(wr, b); }).size();
   return at;
 }
 // Player 1's first rank pair: after the zones, player 0's build, and earned, floors, attributes, count.
@@ -420,7 +422,9 @@ TEST(Snapshot, OutOfRangeCountsAndSlotsInTheBytes) {
          insert(b, bee_mask_at(w, e) + 1, std::vector<uint8_t>(21, 0));  // bee 0's words come first
        }},
       {"rank skill above 50", [](World&) {},
-       [](const World& w, const SectionEnds& e, std::vector<uint8_t>& b) { overwrite(b, rank_pair_at(w, e), 24, 51); }},
+       [](const World& w, const SectionEnds& e, std::vector<uint8_t>& b) {
+         overwrite(b, rank_pair_at(w, e), 24, 51);
+       }},
       {"rank of 0", [](World&) {},
        [](const World& w, const SectionEnds& e, std::vector<uint8_t>& b) {
          overwrite(b, rank_pair_at(w, e) + 1, 2, 0);

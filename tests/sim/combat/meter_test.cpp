@@ -21,7 +21,7 @@ TEST(MeterRowColour, BySourceKindAndId) {
       {2, 24, 0xFF7A2A}, {2, 28, 0xFF7A2A},                    // Fire Bolt, Meteor: their own colour
       {2, 25, 0x9FE8FF}, {2, 29, 0x9FE8FF},                    // Frost Cone, Blizzard
       {2, 26, 0x7FB4FF}, {2, 30, 0x7FB4FF},                    // Arc, Thunderstorm
-      {2, 27, 0xFFA54A}, {2, 31, 0xFFA54A}, {2, 48, 0xFFA54A},  // Attunement, Frostbite, Archmage: Elementalist
+      {2, 27, 0xFFA54A}, {2, 31, 0xFFA54A}, {2, 48, 0xFFA54A},  // Attunement, Frostbite, Archmage
       {2, 35, 0x5EC45A},                                       // Thorns: Druid
       {2, 50, 0x9EE6C8},                                       // Lich: Necromancer
       {3, 0, 0xCFF2FF},  {3, 1, 0xC6E03A},  {3, 2, 0xFFB347},  {3, 3, 0x8FD0FF},  {3, 4, 0xBFEFFF},

@@ -66,6 +66,19 @@ TEST(Catch, OutcomeSharesFollowTheChances) {
   for (std::size_t r = 0; r < 8; ++r) EXPECT_NEAR(rows[r], fish * kFishTable[r].weight / 1000.0, fish * 0.006 + 5);
 }
 
+TEST(Catch, JunkTakesTheNextHundredFortyThousandPerMillion) {
+  // Worked out apart from this code: cast 947 of player 2 draws u = 940499 and cast 261 draws 820000.
+  // Bonus 1501 puts the item chance at 800500, so 940499 is the last junk value (800500 + 139999);
+  // bonus 1260 puts it at 680000, so 820000 is the first fish value, here an Old Grumble.
+  const CatchRoll last_junk = roll_catch(kSeed, 947, 2, 40, 1501);
+  EXPECT_TRUE(is_junk(last_junk.what));
+  const CatchRoll first_fish = roll_catch(kSeed, 261, 2, 40, 1260);
+  EXPECT_TRUE(is_fish(first_fish.what));
+  EXPECT_EQ(catch_row(first_fish.what), 7);
+  EXPECT_EQ(first_fish.gold, 65u * 600 / 25);
+  EXPECT_TRUE(is_junk(roll_catch(kSeed, 261, 2, 40, 1261).what));  // 500 more for items: junk again
+}
+
 TEST(Catch, LuckRaisesTheItemChance) {
   // Bonus 100: 100,000 per million; a negative bonus counts as 0.
   int lucky = 0, unlucky = 0;

@@ -28,7 +28,8 @@ TEST(LootRoll, SameKeysGiveSameDrop) {
     uint64_t seed;
     uint8_t rarity;
   };
-  for (const Case c : {Case{12, 0xa2137d2b1f4fbf58ull, kRarityMagic}, Case{48, 0xb8cc207f209ad265ull, kRarityRare},
+  for (const Case c : {Case{12, 0xa2137d2b1f4fbf58ull, kRarityMagic},
+                       Case{48, 0xb8cc207f209ad265ull, kRarityRare},
                        Case{158, 0x3d36ff8937c59d83ull, kRarityElite}}) {
     const LootDrop d = roll_mob_loot(kSeed, 7, 99, c.row, 2, 3, 30, 0, 40);
     ASSERT_TRUE(d.item.has_value()) << c.row;

@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 
+#include "sim/class/cast.hpp"
 #include "sim/core/rng.hpp"
 #include "sim/world/fx.hpp"
 #include "tests/sim/mobs/mob_arena.hpp"
@@ -164,6 +165,27 @@ TEST(MobGrid, HitAreaStrikesInRowOrderNotWindowOrder) {
         if (w.events[i].x == w.mobs.x[m] && w.events[i].y == w.mobs.y[m]) deaths.push_back(m);
   EXPECT_EQ(deaths, (std::vector<uint32_t>{0, 1, 2}));
   EXPECT_EQ(w.mobs.alive[3], 1);
+}
+
+TEST(MobGrid, AnAfflictionAsLongAsTheOneRunningKeepsItsOwner) {
+  World w = arena(10, 10, 2);
+  put_mob(w, 0, 0, mid(5), mid(5));
+  put_mob(w, 1, 0, mid(5) + px(5), mid(5));
+  for (uint32_t m = 0; m < 2; ++m) {
+    w.mobs.dot_ticks[m] = 30;
+    w.mobs.dot_owner[m] = 3;
+    w.mobs.dot_source[m] = 9;
+  }
+  build_mob_grid(w);
+  afflict_area(w, mid(5), mid(5), 20, 30, 2, HitKind::Skill, 16);
+  afflict_mob(w, 1, 30, 4, 20);
+  for (uint32_t m = 0; m < 2; ++m)
+    EXPECT_EQ(std::tuple(w.mobs.dot_ticks[m], w.mobs.dot_owner[m], w.mobs.dot_source[m]),
+              std::tuple(30, 3, 9))
+        << m;
+  afflict_mob(w, 1, 31, 4, 20);  // one tick longer takes over
+  EXPECT_EQ(std::tuple(w.mobs.dot_ticks[1], w.mobs.dot_owner[1], w.mobs.dot_source[1]),
+            std::tuple(31, 4, 40));
 }
 
 TEST(MobGrid, ChillAndAfflictKeepTheStrongerValue) {

@@ -100,6 +100,28 @@ TEST(QuestBoard, PicksTakeTheOfferAndRaiseTheCounter) {
   EXPECT_TRUE(at_quest_board(town_with_player(), 0));
 }
 
+TEST(QuestBoard, TheBoardCoversColumns24To29OfRows21And22) {
+  struct Case {
+    uint32_t x, y;
+    bool board;
+  };
+  for (const Case c : {Case{24, 21, true}, Case{29, 21, true}, Case{29, 22, true}, Case{23, 21, false},
+                       Case{30, 22, false}, Case{26, 20, false}, Case{26, 23, false}})
+    EXPECT_EQ(is_quest_board_tile(c.x, c.y), c.board) << c.x << "," << c.y;
+  // A pick from the last column takes the offer.
+  World w = town_with_player();
+  w.players[0].x = 29 * T + 4000;
+  w.players[0].y = 22 * T;
+  w.pressed_buttons[0] = BTN_PICK_1;
+  step_quest_board(w);
+  EXPECT_EQ(w.quests[0].size(), 1u);
+  World past = town_with_player();
+  past.players[0].x = 30 * T;
+  past.pressed_buttons[0] = BTN_PICK_1;
+  step_quest_board(past);
+  EXPECT_TRUE(past.quests[0].empty());
+}
+
 TEST(QuestBoard, BoonOfferHoldsThePick) {
   World w = town_with_player();
   w.boons[0].offer[0] = 3;

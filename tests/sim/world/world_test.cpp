@@ -102,6 +102,27 @@ TEST(WorldCreate, OpenFieldScatterAsWorkedOut) {
   }
 }
 
+TEST(MaxHpRefresh, ARiseHealsOnlyAStandingPlayerAndADropCutsTheHp) {
+  // Gear +50 HP: the derived maximum goes from 100 to 150.
+  for (const bool downed : {false, true}) {
+    World w = create(town_config());
+    PlayerSlot& s = w.players[0];
+    s.present = true;
+    s.downed = downed;
+    s.max_hp = 100;
+    s.hp = downed ? 0 : 90;
+    w.gear[0].max_hp = 50;
+    refresh_max_hp(w, 0);
+    EXPECT_EQ(s.max_hp, 150) << downed;
+    EXPECT_EQ(s.hp, downed ? 0 : 140) << downed;
+    s.hp = 140;
+    w.gear[0].max_hp = 0;
+    refresh_max_hp(w, 0);
+    EXPECT_EQ(s.max_hp, 100) << downed;
+    EXPECT_EQ(s.hp, 100) << downed;
+  }
+}
+
 TEST(WorldCreate, ReplayOfTheSameLogGivesTheSameDigest) {
   const auto log = script(250);
   World w = create(town_config());
