@@ -31,12 +31,9 @@ std::array<uint64_t, 2> os_random_key() {
 }
 
 std::optional<NetServer> NetServer::bind(const std::string& address, const SimConfig& config, std::string* error) {
-  const auto addr = resolve_address(address);
-  if (!addr) {
-    if (error) *error = "could not resolve to any addresses";
-    return std::nullopt;
-  }
-  auto sock = UdpSocket::bind(*addr, error);
+  const auto addrs = resolve_addresses(address, error);
+  if (!addrs) return std::nullopt;
+  auto sock = UdpSocket::bind_first(*addrs, error);
   if (!sock) return std::nullopt;
   (void)protocol_identity();  // the fingerprint runs before the first packet arrives
   NetServer s;

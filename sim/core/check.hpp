@@ -17,6 +17,8 @@ struct SourceLoc {
 };
 
 [[noreturn]] void fatal(const char* what, SourceLoc loc = SourceLoc::here());
+// The message of `fatal` without the stop, for a program that ends itself with its own exit status.
+void print_fatal(const char* what, SourceLoc loc = SourceLoc::here());
 
 inline void check(bool ok, const char* what, SourceLoc loc = SourceLoc::here()) {
   if (!ok) [[unlikely]]
