@@ -288,6 +288,7 @@ void NetClient::upload(Instant now) {
 }
 
 void NetClient::hello_timer(Instant now) {
+  if (quiet_until_ && now < *quiet_until_) return;
   if (!due(last_request, now, kHelloEvery)) return;
   Hello h;
   h.version = PROTOCOL_VERSION;
@@ -422,6 +423,7 @@ void NetClient::reconnect(Instant now) {
   session_token = 0;
   phase = ClientPhase::Connecting;
   last_heard_ = now;
+  quiet_until_ = now + kReconnectQuiet;
 }
 
 namespace {
