@@ -2,21 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 #include <vector>
+
+#include "net/fake_peers.hpp"
 
 namespace zun {
 namespace {
 
-// Loopback delivery is quick but not instant: wait up to a second.
+// Loopback delivery is quick but not instant: wait for the datagram.
 RecvResult receive(UdpSocket& s, std::vector<uint8_t>& buf) {
   RecvResult r;
-  for (int i = 0; i < 1000; ++i) {
+  testnet::wait_until([&] {
     r = s.recv_from(buf);
-    if (r.status != RecvStatus::WouldBlock) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+    return r.status != RecvStatus::WouldBlock;
+  });
   return r;
 }
 
