@@ -456,7 +456,8 @@ void NetServer::send_peer_share(PeerSlot& p, uint8_t slot) {
   const uint32_t oldest_join = recent_joins_.empty() ? t : recent_joins_.front().tick;
   p.acked_join_ticks.erase(p.acked_join_ticks.begin(), p.acked_join_ticks.lower_bound(oldest_join));
   for (const PendingJoin& j : recent_joins_) {
-    if (j.tick <= p.synced_snapshot_tick || (t - j.tick) % 6 != 0 || p.acked_join_ticks.count(j.tick)) continue;
+    if (j.tick <= p.synced_snapshot_tick || (t - j.tick) % 6 != 0) continue;
+    if (p.acked_join_ticks.count(j.tick)) continue;
     send_join_chunks(j.blob, j.tick, j.slot, socket_, p.address, p.traffic);
   }
   if (p.snapshot_bytes) {

@@ -55,9 +55,10 @@ class PieceQueue {
 };
 
 struct PeerSlot {
-  std::deque<PendingInput> input_queue;  // at most kMaxQueuedInputs
+  std::deque<PendingInput> input_queue;  // at most kMaxQueuedInputs (64)
   PieceQueue pending_pieces;
-  // Only ticks of joins still in the server's recent joins are taken, so it never holds more than they do.
+  // Only ticks of joins still in the server's recent joins are taken, so it never holds more than they do:
+  // at most 900 (one join a tick, kept for kRecentJoinTicks).
   std::set<uint32_t> acked_join_ticks;
   std::optional<CarryReceiver> upload;
   uint64_t snapshot_digest = 0;
@@ -180,9 +181,10 @@ class NetServer {
   std::deque<NetFrame> frames_;
   std::vector<TickInput> replay_log_;
   std::deque<SectionHashRecord> hash_history_;
-  std::deque<DesyncRecord> desync_log_;  // at most kMaxDesyncRecords, the newest
-  // Per slot, the tick of the last DESYNC line printed: a line only for a later tick, so a peer that
-  // repeats or replays reports prints at most one line per digest tick (one a second).
+  std::deque<DesyncRecord> desync_log_;  // the newest kMaxDesyncRecords (64)
+  // Per slot, the tick of the last DESYNC line printed: a line only for a later tick. A report names a
+  // digest tick still in the hash history, so a slot prints at most one line per digest tick: a burst of at
+  // most 30 (the history), then one a second.
   std::array<uint32_t, 6> desync_line_tick_{};
   std::deque<PendingJoin> recent_joins_;
   std::vector<JoinLogEntry> join_log_;

@@ -57,7 +57,8 @@ class UdpSocket {
   static std::optional<UdpSocket> bind(const SocketAddr& addr, std::string* error = nullptr);
   // Binds to the first of the addresses that can be bound; the last bind error when none can, and
   // "could not resolve to any addresses" when the list is empty.
-  static std::optional<UdpSocket> bind_first(const std::vector<SocketAddr>& addrs, std::string* error = nullptr);
+  static std::optional<UdpSocket> bind_first(const std::vector<SocketAddr>& addrs,
+                                             std::string* error = nullptr);
 
   bool valid() const { return fd_ >= 0; }
   bool set_broadcast(bool on);

@@ -58,7 +58,8 @@ TEST(HostProgram, TimedRunPrintsNoStatusAndASummary) {
 TEST(HostProgram, FailedBindIsAFatalErrorNamingItsPlace) {
   auto taken = UdpSocket::bind(SocketAddr::v4(127, 0, 0, 1, 0));
   ASSERT_TRUE(taken);
-  const std::string args = "--seconds 1 --no-lan --bind 127.0.0.1 --port " + std::to_string(taken->local_addr()->port);
+  const std::string args =
+      "--seconds 1 --no-lan --bind 127.0.0.1 --port " + std::to_string(taken->local_addr()->port);
   const ProgramRun r = run(args, "2>&1 >/dev/null");  // standard error only
   ASSERT_TRUE(WIFEXITED(r.status));
   EXPECT_EQ(WEXITSTATUS(r.status), 1);

@@ -259,7 +259,8 @@ TEST(Client, MissingPiecesListsAtMost200) {
 }
 
 // Sends a whole snapshot, piece by piece, under the given header digest.
-void send_snapshot(FakeHost& h, const NetClient& c, uint32_t tick, uint64_t digest, const std::vector<uint8_t>& b) {
+void send_snapshot(FakeHost& h, const NetClient& c, uint32_t tick, uint64_t digest,
+                   const std::vector<uint8_t>& b) {
   const auto total = static_cast<uint32_t>(b.size());
   for (uint32_t offset = 0; offset < total; offset += PIECE_BYTES)
     h.send(c, write_snapshot_piece(tick, digest, total, offset, piece_at(b, offset)));

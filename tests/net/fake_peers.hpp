@@ -66,7 +66,9 @@ inline std::vector<Datagram> take(UdpSocket& s, uint64_t n) {
   return out;
 }
 
-inline SocketAddr loopback(const UdpSocket& s) { return SocketAddr::v4(127, 0, 0, 1, s.local_addr()->port); }
+inline SocketAddr loopback(const UdpSocket& s) {
+  return SocketAddr::v4(127, 0, 0, 1, s.local_addr()->port);
+}
 
 template <typename Parse>
 auto find_packet(const std::vector<Datagram>& got, Parse parse) -> decltype(parse(got[0])) {
@@ -104,7 +106,8 @@ struct FakeClient {
   uint32_t counted_nonce = 0;
   uint64_t counted_read = 0;
 
-  FakeClient(const NetServer& s, uint32_t n) : server(loopback(s.socket())), server_sock(&s.socket()), nonce(n) {}
+  FakeClient(const NetServer& s, uint32_t n)
+      : server(loopback(s.socket())), server_sock(&s.socket()), nonce(n) {}
 
   SocketAddr addr() const { return loopback(sock); }
   bool send(std::span<const uint8_t> b) { return send_landed(sock, b, server, *server_sock); }

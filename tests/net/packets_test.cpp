@@ -68,7 +68,8 @@ TEST(WireInput, EveryAimByteDecodesToTheDirectionFramesCarry) {
     ByteReader r(bytes.data(), bytes.size());
     const auto in = decode_wire_input(r);
     ASSERT_TRUE(in);
-    const auto nibbles = quantize_direction(static_cast<int8_t>((aim >> 4) - 8), static_cast<int8_t>((aim & 15) - 8));
+    const auto nibbles =
+        quantize_direction(static_cast<int8_t>((aim >> 4) - 8), static_cast<int8_t>((aim & 15) - 8));
     EXPECT_EQ(std::pair(in->aim_x, in->aim_y), nibbles) << aim;
     // Sent on in a frame, the input reaches the clients as the host stepped it.
     const auto again = wire(*in);

@@ -127,7 +127,8 @@ TEST(ServerBounds, JoinBlobAcksAreKeptOnlyForRecentJoins) {
   become_player(s, a, t0);
   Nanos fastest = Nanos::max();
   for (int round = 0; round < kFloods; ++round) {
-    for (uint32_t t = 0; t < 1000; ++t) ASSERT_TRUE(a.send(write_join_blob_ack(a.me(), s.world().tick + 1 + t)));
+    for (uint32_t t = 0; t < 1000; ++t)
+      ASSERT_TRUE(a.send(write_join_blob_ack(a.me(), s.world().tick + 1 + t)));
     timed_tick(s, t0, fastest);
     EXPECT_TRUE(s.peers()[a.slot]->acked_join_ticks.empty());
   }
@@ -138,7 +139,8 @@ TEST(ServerBounds, JoinBlobAcksAreKeptOnlyForRecentJoins) {
   s.tick(t0);
   ASSERT_EQ(s.join_log().size(), 1u);
   const uint32_t join_tick = s.world().tick;
-  for (const uint32_t t : {join_tick - 1, join_tick, join_tick + 1}) ASSERT_TRUE(a.send(write_join_blob_ack(a.me(), t)));
+  for (const uint32_t t : {join_tick - 1, join_tick, join_tick + 1})
+    ASSERT_TRUE(a.send(write_join_blob_ack(a.me(), t)));
   s.tick(t0);
   EXPECT_EQ(s.peers()[a.slot]->acked_join_ticks, std::set<uint32_t>{join_tick});
 }

@@ -195,8 +195,8 @@ TEST(Server, OverlappingInputsPacketsQueueEachTickOnce) {
   const Instant t0 = Clock::now();
   ASSERT_TRUE(join(s, c, t0));  // no character: nothing is consumed
   auto numbered = [](uint32_t from, uint32_t to) {
-    std::vector<PlayerInput> ins;
-    for (uint32_t t = from; t <= to; ++t) ins.push_back(PlayerInput{}), ins.back().move_x = static_cast<int8_t>(t);
+    std::vector<PlayerInput> ins(to - from + 1);
+    for (uint32_t t = from; t <= to; ++t) ins[t - from].move_x = static_cast<int8_t>(t);
     return ins;
   };
   c.send(write_inputs(c.me(), 0, 1, numbered(1, 5)));

@@ -41,7 +41,8 @@ TEST(SnapshotBuiltFloors, LoadOntoBuiltFloorsAsOntoFreshOnes) {
     EXPECT_EQ(state_digest(*onto), state_digest(*fresh));
     EXPECT_EQ(onto->grid.tiles, fresh->grid.tiles);
     // The held floor's pack count and the floor itself both came from the built worlds.
-    const std::vector<uint32_t> floors_asked = w->held ? std::vector<uint32_t>{3, 0} : std::vector<uint32_t>{3};
+    const std::vector<uint32_t> floors_asked =
+        w->held ? std::vector<uint32_t>{3, 0} : std::vector<uint32_t>{3};
     EXPECT_EQ(asked, floors_asked);
   }
   // A built world of another configuration is not taken.
