@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
+#include "net/fake_peers.hpp"
 #include "net/identity.hpp"
 #include "net/packets.hpp"
 #include "net/utf8.hpp"
@@ -88,13 +88,11 @@ TEST(Lan, BrowserHearsAResponderOnLoopbackAndForgetsIt) {
 
   const Instant t0 = Clock::now();
   EXPECT_FALSE(browser->poll(t0));
-  bool heard = false;
-  for (int i = 0; i < 500 && !heard; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Answered and heard once the query and the announce have crossed the loopback.
+  ASSERT_TRUE(testnet::wait_until([&] {
     responder->poll(7777, 3, 70000);
-    heard = browser->poll(t0 + std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(heard);
+    return browser->poll(t0 + std::chrono::milliseconds(10));
+  }));
   ASSERT_EQ(browser->games().size(), 1u);
   const LanGame& g = browser->games()[0];
   EXPECT_EQ(g.announce.name, "Den");
