@@ -7,14 +7,25 @@
 #include "sim/core/bytes.hpp"
 #include "sim/items/item.hpp"
 
+namespace {
+
+// A few items an input cover the list form; every accessor expands its item again, so more items only
+// slow the target down.
+constexpr int kItemsPerInput = 8;
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zun;
   ByteReader r(data, size);
-  while (auto it = Item::decode(r)) {
+  for (int n = 0; n < kItemsPerInput; ++n) {
+    const auto it = Item::decode(r);
+    if (!it) break;
     const ItemView v = it->expand();
     volatile size_t sink = v.name().size() + it->sell_value() + it->order_key() + it->legendary_power() +
                            v.mod_slots() + static_cast<size_t>(v.stat_total(0));
-    for (uint8_t mode = 0; mode < 4; ++mode) sink = sink + it->can_craft(mode);
+    // Mode 0 adds an affix; every other mode takes the same branch.
+    sink = sink + it->can_craft(0) + it->can_craft(1);
     for (uint8_t i = 0; i < v.affix_count; ++i) sink = sink + v.affixes[i].text().size();
     (void)sink;
     std::vector<uint8_t> once;

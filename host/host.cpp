@@ -40,7 +40,7 @@ int run_host(const std::vector<std::string>& args) {
   std::string error;
   auto server = NetServer::bind(o.bind + ":" + std::to_string(o.port), config, &error);
   if (!server) {
-    std::fprintf(stderr, "fatal: bind: %s\n", error.c_str());
+    print_fatal(("bind: " + error).c_str());
     return 1;
   }
   if (!arg_flag(args, "--no-lan") && server->enable_lan(host_display_name()))

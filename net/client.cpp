@@ -72,16 +72,18 @@ uint32_t time_pid_seed() {
 
 std::optional<NetClient> NetClient::connect(const std::string& address, uint32_t nonce, uint64_t net_token,
                                             std::string* error) {
-  const auto server = resolve_address(address);
-  if (!server) {
+  const auto found = resolve_addresses(address, error);
+  if (!found) return std::nullopt;
+  if (found->empty()) {
     if (error) *error = "could not resolve to any addresses";
     return std::nullopt;
   }
-  auto sock = UdpSocket::bind(any_for(*server), error);
+  const SocketAddr server = found->front();
+  auto sock = UdpSocket::bind(any_for(server), error);
   if (!sock) return std::nullopt;
   NetClient c;
   c.socket_ = std::move(*sock);
-  c.server = *server;
+  c.server = server;
   c.nonce = nonce;
   c.net_token = net_token;
   c.last_step = Clock::now();
@@ -286,6 +288,7 @@ void NetClient::upload(Instant now) {
 }
 
 void NetClient::hello_timer(Instant now) {
+  if (quiet_until_ && now < *quiet_until_) return;
   if (!due(last_request, now, kHelloEvery)) return;
   Hello h;
   h.version = PROTOCOL_VERSION;
@@ -420,6 +423,7 @@ void NetClient::reconnect(Instant now) {
   session_token = 0;
   phase = ClientPhase::Connecting;
   last_heard_ = now;
+  quiet_until_ = now + kReconnectQuiet;
 }
 
 namespace {

@@ -37,6 +37,11 @@ inline constexpr uint32_t kMaxFramesAhead = 4096;
 inline constexpr size_t kMaxJoinBlobs = 64;
 // A host silent this long has marked us away: come back through the reconnect path.
 inline constexpr auto kHostSilenceLimit = std::chrono::seconds(5);
+// After switching sockets the client keeps quiet this long before its first Hello. The host hands a
+// returning player its slot only when the old address has been silent for more than a second; when only
+// the host's direction was lost, the host still heard the old socket until the switch, and a Hello sent at
+// once would be admitted as a second player. The margin covers the host's tick and the network's jitter.
+inline constexpr auto kReconnectQuiet = std::chrono::milliseconds(1200);
 
 struct SnapshotDownload {
   std::vector<uint8_t> data;
@@ -146,6 +151,7 @@ class NetClient {
   UdpSocket socket_;
   std::vector<uint8_t> recv_buf_;
   std::optional<Instant> last_heard_;
+  std::optional<Instant> quiet_until_;  // no Hello before this instant (after a reconnect)
 };
 
 }  // namespace zun

@@ -81,8 +81,12 @@ std::optional<PlayerInput> decode_wire_input(ByteReader& r) {
     in.command.code = *c;
   }
   in.buttons = static_cast<uint16_t>(v & 0xBFFF);
-  in.aim_x = static_cast<int8_t>((aim >> 4) - 8);
-  in.aim_y = static_cast<int8_t>((aim & 0x0F) - 8);
+  // Frames carry the aim through the quantisation again, so the host must step what its clients will be
+  // sent: the quantised direction of the nibbles, which is the nibbles themselves for a well-formed byte.
+  const auto [qx, qy] =
+      quantize_direction(static_cast<int8_t>((aim >> 4) - 8), static_cast<int8_t>((aim & 0x0F) - 8));
+  in.aim_x = qx;
+  in.aim_y = qy;
   return in;
 }
 
@@ -173,19 +177,18 @@ std::vector<uint8_t> encode_frames(uint8_t recipient, std::span<const NetFrame> 
 std::optional<FramesPacket> parse_frames(std::span<const uint8_t> d) {
   auto r = body(d, PacketKind::Frames);
   if (!r) return std::nullopt;
-  const auto recipient = r->read_u8();
-  const auto count = r->read_u8();
-  if (!recipient || !count) return std::nullopt;
+  // The first tick must be there even when no record follows.
+  if (!r->has(6)) return std::nullopt;
   FramesPacket out;
-  out.recipient = *recipient;
-  if (*count == 0) return out;
-  const auto first = r->read_u32();
-  if (!first) return std::nullopt;
-  out.frames.reserve(*count);
+  out.recipient = *r->read_u8();
+  const uint8_t count = *r->read_u8();
+  const uint32_t first = *r->read_u32();
+  if (count == 0) return out;
+  out.frames.reserve(count);
   ReceivedFrame prev;
-  for (uint32_t i = 0; i < *count; ++i) {
+  for (uint32_t i = 0; i < count; ++i) {
     ReceivedFrame f;
-    f.tick = *first + i;
+    f.tick = first + i;
     const auto p = r->read_u8();
     if (!p) break;
     f.input.presence = *p & 0x7F;
@@ -234,7 +237,7 @@ std::optional<FramesPacket> parse_frames(std::span<const uint8_t> d) {
     out.frames.push_back(f);
     prev = f;
   }
-  out.complete = out.frames.size() == *count;
+  out.complete = out.frames.size() == count;
   return out;
 }
 

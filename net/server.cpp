@@ -15,6 +15,25 @@
 
 namespace zun {
 
+void PieceQueue::push(uint64_t i) {
+  if (contains(i)) return;
+  if (i >= queued_.size()) queued_.resize(i + 1);
+  queued_[i] = true;
+  order_.push_back(i);
+}
+
+uint64_t PieceQueue::pop() {
+  const uint64_t i = order_.front();
+  order_.pop_front();
+  queued_[i] = false;
+  return i;
+}
+
+void PieceQueue::clear() {
+  order_.clear();
+  queued_.clear();
+}
+
 std::array<uint64_t, 2> os_random_key() {
   std::array<uint64_t, 2> key{};
   auto* p = reinterpret_cast<uint8_t*>(key.data());
@@ -31,12 +50,9 @@ std::array<uint64_t, 2> os_random_key() {
 }
 
 std::optional<NetServer> NetServer::bind(const std::string& address, const SimConfig& config, std::string* error) {
-  const auto addr = resolve_address(address);
-  if (!addr) {
-    if (error) *error = "could not resolve to any addresses";
-    return std::nullopt;
-  }
-  auto sock = UdpSocket::bind(*addr, error);
+  const auto addrs = resolve_addresses(address, error);
+  if (!addrs) return std::nullopt;
+  auto sock = UdpSocket::bind_first(*addrs, error);
   if (!sock) return std::nullopt;
   (void)protocol_identity();  // the fingerprint runs before the first packet arrives
   NetServer s;
@@ -278,9 +294,35 @@ void NetServer::handle_inputs(std::span<const uint8_t> d, PeerSlot& p) {
     const uint32_t t = pk->first_tick + static_cast<uint32_t>(i);
     if (t > p.last_queued_tick) {
       p.last_queued_tick = t;
-      p.input_queue.push_back({t, pk->inputs[i]});
+      queue_input(p, {t, pk->inputs[i]});
     }
   }
+}
+
+namespace {
+
+// Merges a dropped input into the one that follows it: buttons are OR-ed, and the newer input keeps its
+// own command unless it has none. Folding each dropped input into the next, oldest first, gives the
+// consumed input every dropped button and the newest non-zero command.
+void absorb(PlayerInput& next, const PlayerInput& dropped) {
+  next.buttons = static_cast<uint16_t>(next.buttons | dropped.buttons);
+  if (next.command.code == 0) next.command.code = dropped.command.code;
+}
+
+// Drops the oldest waiting input into the next one.
+void drop_oldest(std::deque<PendingInput>& q) {
+  const PlayerInput dropped = q.front().input;
+  q.pop_front();
+  absorb(q.front().input, dropped);
+}
+
+}  // namespace
+
+void NetServer::queue_input(PeerSlot& p, const PendingInput& in) {
+  p.input_queue.push_back(in);
+  if (p.input_queue.size() <= kMaxQueuedInputs) return;
+  drop_oldest(p.input_queue);
+  dropped_inputs_ += 1;
 }
 
 void NetServer::handle_desync(std::span<const uint8_t> d, uint8_t slot) {
@@ -307,9 +349,13 @@ void NetServer::handle_desync(std::span<const uint8_t> d, uint8_t slot) {
     if (!names.empty()) names += ", ";
     names += SNAPSHOT_SECTIONS[i];
   }
-  std::printf("DESYNC slot %u tick %u: %s\n", static_cast<unsigned>(slot), tick, names.c_str());
-  std::fflush(stdout);
+  if (tick > at(desync_line_tick_, slot)) {
+    desync_line_tick_[slot] = tick;
+    std::printf("DESYNC slot %u tick %u: %s\n", static_cast<unsigned>(slot), tick, names.c_str());
+    std::fflush(stdout);
+  }
   desync_log_.push_back(std::move(out));
+  if (desync_log_.size() > kMaxDesyncRecords) desync_log_.pop_front();
 }
 
 void NetServer::handle_snapshot_request(PeerSlot& p) {
@@ -327,16 +373,13 @@ void NetServer::handle_snapshot_request(PeerSlot& p) {
   p.synced = true;
   p.pending_pieces.clear();
   const uint64_t n = (p.snapshot_bytes->size() + PIECE_BYTES - 1) / PIECE_BYTES;
-  for (uint64_t i = 0; i < n; ++i) p.pending_pieces.push_back(i);
+  for (uint64_t i = 0; i < n; ++i) p.pending_pieces.push(i);
 }
 
 void NetServer::handle_missing_pieces(std::span<const uint8_t> d, PeerSlot& p) {
   const auto pk = parse_missing_pieces(d);
   if (!pk || !p.snapshot_bytes || p.snapshot_tick != pk->snapshot_tick) return;
-  for (uint16_t i : pk->indexes) {
-    if (std::find(p.pending_pieces.begin(), p.pending_pieces.end(), i) == p.pending_pieces.end())
-      p.pending_pieces.push_back(i);
-  }
+  for (uint16_t i : pk->indexes) p.pending_pieces.push(i);
 }
 
 void NetServer::handle_character_chunk(std::span<const uint8_t> d, PeerSlot& p, uint8_t slot) {
@@ -362,8 +405,10 @@ void NetServer::handle_character_chunk(std::span<const uint8_t> d, PeerSlot& p, 
 void NetServer::handle_join_blob_ack(std::span<const uint8_t> d, PeerSlot& p) {
   const auto pk = parse_join_blob_ack(d);
   if (!pk) return;
-  if (std::find(p.acked_join_ticks.begin(), p.acked_join_ticks.end(), pk->join_tick) == p.acked_join_ticks.end())
-    p.acked_join_ticks.push_back(pk->join_tick);
+  // Only a join the host may still send is worth remembering; the ticks of recent joins rise.
+  const auto j = std::lower_bound(recent_joins_.begin(), recent_joins_.end(), pk->join_tick,
+                                  [](const PendingJoin& r, uint32_t t) { return r.tick < t; });
+  if (j != recent_joins_.end() && j->tick == pk->join_tick) p.acked_join_ticks.insert(pk->join_tick);
 }
 
 PlayerInput NetServer::take_input(PeerSlot& p, uint32_t& consumed) {
@@ -387,18 +432,9 @@ PlayerInput NetServer::take_input(PeerSlot& p, uint32_t& consumed) {
     return p.last_input;
   }
   dropped_inputs_ += drop;
-  uint16_t buttons = 0;
-  uint16_t command = 0;
-  for (uint64_t i = 0; i < drop; ++i) {
-    const PlayerInput& in = p.input_queue.front().input;
-    buttons = static_cast<uint16_t>(buttons | in.buttons);
-    if (in.command.code != 0) command = in.command.code;  // the newest non-zero one wins
-    p.input_queue.pop_front();
-  }
-  PendingInput next = p.input_queue.front();
+  for (uint64_t i = 0; i < drop; ++i) drop_oldest(p.input_queue);
+  const PendingInput next = p.input_queue.front();
   p.input_queue.pop_front();
-  next.input.buttons = static_cast<uint16_t>(next.input.buttons | buttons);
-  if (next.input.command.code == 0) next.input.command.code = command;
   p.last_input = next.input;
   p.last_consumed_tick = next.tick;
   consumed = next.tick;
@@ -418,18 +454,16 @@ void NetServer::send_peer_share(PeerSlot& p, uint8_t slot) {
   const uint32_t t = world_.tick;
   const uint32_t oldest = frames_.empty() ? t : frames_.front().tick;
   const uint32_t oldest_join = recent_joins_.empty() ? t : recent_joins_.front().tick;
-  std::erase_if(p.acked_join_ticks, [&](uint32_t v) { return v < oldest_join; });
+  p.acked_join_ticks.erase(p.acked_join_ticks.begin(), p.acked_join_ticks.lower_bound(oldest_join));
   for (const PendingJoin& j : recent_joins_) {
     if (j.tick <= p.synced_snapshot_tick || (t - j.tick) % 6 != 0) continue;
-    if (std::find(p.acked_join_ticks.begin(), p.acked_join_ticks.end(), j.tick) != p.acked_join_ticks.end())
-      continue;
+    if (p.acked_join_ticks.count(j.tick)) continue;
     send_join_chunks(j.blob, j.tick, j.slot, socket_, p.address, p.traffic);
   }
   if (p.snapshot_bytes) {
     const auto& bytes = *p.snapshot_bytes;
     for (int k = 0; k < 12 && !p.pending_pieces.empty(); ++k) {
-      const uint64_t i = p.pending_pieces.front();
-      p.pending_pieces.pop_front();
+      const uint64_t i = p.pending_pieces.pop();
       if (i * PIECE_BYTES >= bytes.size()) continue;
       const uint32_t offset = static_cast<uint32_t>(i * PIECE_BYTES);
       send_to_peer(p, write_snapshot_piece(p.snapshot_tick, p.snapshot_digest, static_cast<uint32_t>(bytes.size()),

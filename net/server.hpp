@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,16 +24,42 @@ inline constexpr uint32_t kRecentJoinTicks = 900;
 inline constexpr uint32_t kCheckpointTicks = 9000;
 inline constexpr uint32_t kDigestTicks = 30;
 inline constexpr int kMaxReceivesPerTick = 4096;
+// Inputs a peer may have waiting. The queue rules cut a present peer's queue to 8 on every tick and a
+// client sends at most 10 new inputs a packet, so only a peer that is not in the game yet (no character)
+// or one flooding within a tick reaches this; past it the oldest input is merged into the next, as the
+// queue rules would merge it when they drop it.
+inline constexpr size_t kMaxQueuedInputs = 64;
+// Desync reports kept for the host's owner: the newest ones.
+inline constexpr size_t kMaxDesyncRecords = 64;
 
 struct PendingInput {
   uint32_t tick = 0;
   PlayerInput input{};
 };
 
+// The piece indexes of a snapshot still to send, in order, each at most once: a bitmap beside the queue
+// answers "already queued?" at once. Indexes come from the snapshot's piece count and from u16 requests,
+// so the queue holds at most max(piece count, 65536) entries.
+class PieceQueue {
+ public:
+  void push(uint64_t i);
+  uint64_t pop();
+  void clear();
+  bool empty() const { return order_.empty(); }
+  size_t size() const { return order_.size(); }
+  bool contains(uint64_t i) const { return i < queued_.size() && queued_[i]; }
+
+ private:
+  std::deque<uint64_t> order_;
+  std::vector<bool> queued_;
+};
+
 struct PeerSlot {
-  std::deque<PendingInput> input_queue;
-  std::deque<uint64_t> pending_pieces;
-  std::vector<uint32_t> acked_join_ticks;
+  std::deque<PendingInput> input_queue;  // at most kMaxQueuedInputs (64)
+  PieceQueue pending_pieces;
+  // Only ticks of joins still in the server's recent joins are taken, so it never holds more than they do:
+  // at most 900 (one join a tick, kept for kRecentJoinTicks).
+  std::set<uint32_t> acked_join_ticks;
   std::optional<CarryReceiver> upload;
   uint64_t snapshot_digest = 0;
   uint32_t snapshot_tick = 0;
@@ -120,7 +147,7 @@ class NetServer {
   const std::array<std::optional<PeerSlot>, 6>& peers() const { return peers_; }
   std::optional<uint64_t> local_slot() const { return local_ ? std::optional(local_->first) : std::nullopt; }
   const std::deque<NetFrame>& frames() const { return frames_; }
-  const std::vector<DesyncRecord>& desync_log() const { return desync_log_; }
+  const std::deque<DesyncRecord>& desync_log() const { return desync_log_; }
   const std::vector<TickInput>& replay_log() const { return replay_log_; }
   const std::vector<JoinLogEntry>& join_log() const { return join_log_; }
   const std::optional<std::vector<uint8_t>>& checkpoint() const { return checkpoint_; }
@@ -142,6 +169,7 @@ class NetServer {
   void handle_missing_pieces(std::span<const uint8_t> d, PeerSlot& p);
   void handle_character_chunk(std::span<const uint8_t> d, PeerSlot& p, uint8_t slot);
   void handle_join_blob_ack(std::span<const uint8_t> d, PeerSlot& p);
+  void queue_input(PeerSlot& p, const PendingInput& in);
   PlayerInput take_input(PeerSlot& p, uint32_t& consumed);
   void send_to_peer(PeerSlot& p, std::span<const uint8_t> bytes);
   void send_frames(PeerSlot& p, uint8_t slot, uint32_t from, uint32_t to);
@@ -153,7 +181,11 @@ class NetServer {
   std::deque<NetFrame> frames_;
   std::vector<TickInput> replay_log_;
   std::deque<SectionHashRecord> hash_history_;
-  std::vector<DesyncRecord> desync_log_;
+  std::deque<DesyncRecord> desync_log_;  // the newest kMaxDesyncRecords (64)
+  // Per slot, the tick of the last DESYNC line printed: a line only for a later tick. A report names a
+  // digest tick still in the hash history, so a slot prints at most one line per digest tick: a burst of at
+  // most 30 (the history), then one a second.
+  std::array<uint32_t, 6> desync_line_tick_{};
   std::deque<PendingJoin> recent_joins_;
   std::vector<JoinLogEntry> join_log_;
   std::array<std::optional<PeerSlot>, 6> peers_;

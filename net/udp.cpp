@@ -78,39 +78,50 @@ std::string SocketAddr::to_string() const {
   return is_v4() ? ip_string() + ":" + std::to_string(port) : "[" + ip_string() + "]:" + std::to_string(port);
 }
 
-std::optional<SocketAddr> resolve_address(std::string_view text) {
+std::optional<std::vector<SocketAddr>> resolve_addresses(std::string_view text, std::string* error) {
+  auto fail = [&](const char* why) -> std::optional<std::vector<SocketAddr>> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
   std::string host, port;
   if (!text.empty() && text.front() == '[') {
     const size_t close = text.find(']');
     if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != ':')
-      return std::nullopt;
+      return fail("invalid socket address");
     host = std::string(text.substr(1, close - 1));
     port = std::string(text.substr(close + 2));
   } else {
     const size_t colon = text.rfind(':');
-    if (colon == std::string_view::npos) return std::nullopt;
+    if (colon == std::string_view::npos) return fail("invalid socket address");
     host = std::string(text.substr(0, colon));
     port = std::string(text.substr(colon + 1));
   }
-  if (host.empty() || port.empty() || port.size() > 5) return std::nullopt;
-  for (char c : port)
-    if (c < '0' || c > '9') return std::nullopt;
-  if (std::stoul(port) > 65535) return std::nullopt;
+  if (host.empty()) return fail("invalid socket address");
+  bool numeric = !port.empty() && port.size() <= 5;
+  for (char c : port) numeric = numeric && c >= '0' && c <= '9';
+  if (!numeric || std::stoul(port) > 65535) return fail("invalid port value");
 
   addrinfo hints{};
   hints.ai_socktype = SOCK_DGRAM;
   hints.ai_family = AF_UNSPEC;
   addrinfo* res = nullptr;
-  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &res) != 0 || res == nullptr) return std::nullopt;
-  std::optional<SocketAddr> out;
-  for (addrinfo* ai = res; ai != nullptr && !out; ai = ai->ai_next) {
+  const int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &res);
+  if (rc != 0) return fail(rc == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(rc));
+  std::vector<SocketAddr> out;
+  for (addrinfo* ai = res; ai != nullptr; ai = ai->ai_next) {
     sockaddr_storage ss{};
     if (ai->ai_addrlen > sizeof ss) continue;
     std::memcpy(&ss, ai->ai_addr, ai->ai_addrlen);
-    out = from_sockaddr(ss);
+    if (auto a = from_sockaddr(ss)) out.push_back(*a);
   }
   freeaddrinfo(res);
   return out;
+}
+
+std::optional<SocketAddr> resolve_address(std::string_view text) {
+  const auto all = resolve_addresses(text);
+  if (!all || all->empty()) return std::nullopt;
+  return all->front();
 }
 
 UdpSocket::~UdpSocket() { close(); }
@@ -145,6 +156,13 @@ std::optional<UdpSocket> UdpSocket::bind(const SocketAddr& addr, std::string* er
   const int flags = fcntl(fd, F_GETFL, 0);
   if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return fail(fd);
   return UdpSocket(fd);
+}
+
+std::optional<UdpSocket> UdpSocket::bind_first(const std::vector<SocketAddr>& addrs, std::string* error) {
+  if (addrs.empty() && error) *error = "could not resolve to any addresses";
+  for (const SocketAddr& a : addrs)
+    if (auto s = bind(a, error)) return s;
+  return std::nullopt;
 }
 
 bool UdpSocket::set_broadcast(bool on) {

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zun {
 
@@ -27,8 +28,11 @@ struct SocketAddr {
   friend bool operator==(const SocketAddr& a, const SocketAddr& b);
 };
 
-// Parses "host:port", "[v6]:port" or a bare v6 literal with a port after the last colon; names are
-// resolved through the system resolver. Nothing when it cannot be parsed or resolved.
+// Every address that "host:port" or "[v6]:port" names, in the resolver's order (names go through the
+// system resolver). Nothing, with the reason in `error`, when the text is malformed or the resolver fails;
+// an empty list when it resolves to no IPv4 or IPv6 address.
+std::optional<std::vector<SocketAddr>> resolve_addresses(std::string_view text, std::string* error = nullptr);
+// The first of them, or nothing.
 std::optional<SocketAddr> resolve_address(std::string_view text);
 
 enum class RecvStatus : uint8_t { Ok, WouldBlock, Error };
@@ -51,6 +55,10 @@ class UdpSocket {
 
   // Binds a non-blocking socket to the address; on failure `error` holds the system's message.
   static std::optional<UdpSocket> bind(const SocketAddr& addr, std::string* error = nullptr);
+  // Binds to the first of the addresses that can be bound; the last bind error when none can, and
+  // "could not resolve to any addresses" when the list is empty.
+  static std::optional<UdpSocket> bind_first(const std::vector<SocketAddr>& addrs,
+                                             std::string* error = nullptr);
 
   bool valid() const { return fd_ >= 0; }
   bool set_broadcast(bool on);
@@ -59,6 +67,8 @@ class UdpSocket {
   RecvResult recv_from(std::span<uint8_t> buf);
   std::optional<SocketAddr> local_addr() const;
   void close();
+  // The descriptor, for tests that look at the kernel's queue; -1 when closed.
+  int native_handle() const { return fd_; }
 
  private:
   explicit UdpSocket(int fd) : fd_(fd) {}

@@ -311,9 +311,16 @@ World cached_build(const SimConfig& config, uint32_t floor) {
   return w;
 }
 
+// The built world of a floor from the caller, when it has the right one.
+const World* built_world(const BuiltFloors& built, const SimConfig& config, uint32_t floor) {
+  const World* w = built ? built(floor) : nullptr;
+  return w && w->floor == floor && w->config == config ? w : nullptr;
+}
+
 }  // namespace
 
-std::optional<World> load_snapshot(const SimConfig& config, std::span<const uint8_t> bytes) {
+std::optional<World> load_snapshot(const SimConfig& config, std::span<const uint8_t> bytes,
+                                   const BuiltFloors& built) {
   if (bytes.empty() || bytes[0] != kSnapshotVersion || bytes.size() < kHeaderBytes) return std::nullopt;
   ByteReader r(bytes);
   r.pos = 1;
@@ -345,13 +352,16 @@ std::optional<World> load_snapshot(const SimConfig& config, std::span<const uint
     h.floor = *held_floor;
     h.expiry = *expiry;
     h.mobs = MobTable::with_len(config.mob_count);
-    if (!decode_mobs_into(r, h.mobs, Limits{config.mob_count, plan_packs(config, h.floor)})) return std::nullopt;
+    const World* held_built = h.floor == 0 ? nullptr : built_world(built, config, h.floor);
+    const uint64_t packs = held_built ? held_built->floor_info.packs.size() : plan_packs(config, h.floor);
+    if (!decode_mobs_into(r, h.mobs, Limits{config.mob_count, packs})) return std::nullopt;
     held = std::move(h);
   }
   auto party = decode_party(r);
   if (!party) return std::nullopt;
 
-  World w = cached_build(config, floor);
+  const World* floor_built = built_world(built, config, floor);
+  World w = floor_built ? *floor_built : cached_build(config, floor);
   w.tick = tick;
   w.rng.state = rng_state;
   w.kill_count = kills;

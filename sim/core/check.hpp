@@ -17,6 +17,8 @@ struct SourceLoc {
 };
 
 [[noreturn]] void fatal(const char* what, SourceLoc loc = SourceLoc::here());
+// The message of `fatal` without the stop, for a program that ends itself with its own exit status.
+void print_fatal(const char* what, SourceLoc loc = SourceLoc::here());
 
 // Where a fatal error goes instead of stopping the process (the engine extension turns it into a failed
 // call). The handler must not return; null restores the default.

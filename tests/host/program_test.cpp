@@ -1,8 +1,12 @@
 // The real program, run as a process.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "net/udp.hpp"
@@ -15,9 +19,10 @@ struct ProgramRun {
   int status = -1;
 };
 
-ProgramRun run(const std::string& args) {
+// Runs the program; `streams` redirects its output (both streams by default).
+ProgramRun run(const std::string& args, const std::string& streams = "2>&1") {
   ProgramRun r;
-  const std::string cmd = std::string(ZUN_HOST_BIN) + " " + args + " 2>&1";
+  const std::string cmd = std::string(ZUN_HOST_BIN) + " " + args + " " + streams;
   FILE* f = popen(cmd.c_str(), "r");
   if (!f) return r;
   std::array<char, 4096> buf;
@@ -50,13 +55,20 @@ TEST(HostProgram, TimedRunPrintsNoStatusAndASummary) {
   EXPECT_NE(r.out.find("\"replay_match\":true"), std::string::npos) << r.out;
 }
 
-TEST(HostProgram, FailedBindIsFatal) {
+TEST(HostProgram, FailedBindIsAFatalErrorNamingItsPlace) {
   auto taken = UdpSocket::bind(SocketAddr::v4(127, 0, 0, 1, 0));
   ASSERT_TRUE(taken);
-  const ProgramRun r = run("--seconds 1 --no-lan --bind 127.0.0.1 --port " + std::to_string(taken->local_addr()->port));
-  EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.out.find("bind"), std::string::npos);
-  EXPECT_EQ(r.out.find("listening"), std::string::npos);
+  const std::string args =
+      "--seconds 1 --no-lan --bind 127.0.0.1 --port " + std::to_string(taken->local_addr()->port);
+  const ProgramRun r = run(args, "2>&1 >/dev/null");  // standard error only
+  ASSERT_TRUE(WIFEXITED(r.status));
+  EXPECT_EQ(WEXITSTATUS(r.status), 1);
+  // One line: the error, then where the program stopped.
+  const std::string head = "fatal: bind: " + std::string(std::strerror(EADDRINUSE)) + " at ";
+  EXPECT_EQ(r.out.rfind(head, 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("host.cpp:"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
+  EXPECT_TRUE(run(args, "2>/dev/null").out.empty());  // nothing on standard output
 }
 
 }  // namespace

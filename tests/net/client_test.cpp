@@ -3,40 +3,35 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
-#include "net/identity.hpp"
+#include "net/fake_peers.hpp"
 #include "sim/codec/snapshot.hpp"
 
 namespace zun {
 namespace {
 
 using namespace std::chrono_literals;
-
-void settle() { std::this_thread::sleep_for(3ms); }
+using namespace testnet;
 
 // A scripted host on loopback that the client under test talks to.
 struct FakeHost {
   UdpSocket sock = *UdpSocket::bind(SocketAddr::v4(127, 0, 0, 1, 0));
-  std::optional<SocketAddr> client_addr;
+  uint64_t read = 0;  // of the datagrams the client counted as sent
 
   std::string address() const { return "127.0.0.1:" + std::to_string(sock.local_addr()->port); }
-  std::vector<std::vector<uint8_t>> receive() {
-    settle();
-    std::vector<std::vector<uint8_t>> out;
-    std::vector<uint8_t> buf(kRecvBufferBytes);
-    for (;;) {
-      const RecvResult r = sock.recv_from(buf);
-      if (r.status != RecvStatus::Ok) break;
-      client_addr = r.from;
-      out.emplace_back(buf.begin(), buf.begin() + r.len);
-    }
-    return out;
+  // Everything the client sent since the last call.
+  std::vector<Datagram> receive(const NetClient& c) {
+    auto got = take(sock, c.traffic.packets_out - read);
+    read = c.traffic.packets_out;
+    return got;
   }
-  void send(const std::vector<uint8_t>& b) { ASSERT_TRUE(sock.send_to(b, *client_addr)); }
+  // One datagram to the client, queued at its socket when this returns.
+  void send(const NetClient& c, const std::vector<uint8_t>& b) {
+    ASSERT_TRUE(send_landed(sock, b, loopback(c.socket()), c.socket()));
+  }
 };
 
-std::vector<uint8_t> kinds(const std::vector<std::vector<uint8_t>>& got) {
+std::vector<uint8_t> kinds(const std::vector<Datagram>& got) {
   std::vector<uint8_t> k;
   for (const auto& d : got) k.push_back(d[2]);
   return k;
@@ -49,15 +44,27 @@ NetClient make_client(const FakeHost& h, uint32_t nonce = 77) {
   return std::move(*c);
 }
 
+// The fake host's world.
+SimConfig host_config() {
+  SimConfig c;
+  c.mob_count = 40;
+  c.obstacles = 40;
+  c.width_px = 2048;
+  c.height_px = 2048;
+  c.seed = 3;
+  return c;
+}
+
 Welcome welcome_for(uint32_t nonce, uint8_t slot = 2) {
+  const SimConfig c = host_config();
   Welcome w;
   w.slot = slot;
   w.nonce = nonce;
-  w.mob_count = 40;
-  w.obstacles = 40;
-  w.width_px = 2048;
-  w.height_px = 2048;
-  w.seed = 3;
+  w.mob_count = static_cast<uint32_t>(c.mob_count);
+  w.obstacles = static_cast<uint32_t>(c.obstacles);
+  w.width_px = c.width_px;
+  w.height_px = c.height_px;
+  w.seed = c.seed;
   w.character_wanted = 1;
   return w;
 }
@@ -67,22 +74,20 @@ TEST(Client, HelloEvery200msAndAtOnceAfterAChallenge) {
   NetClient c = make_client(h);
   const Instant t0 = Clock::now();
   c.tick(0, t0);
-  auto got = h.receive();
+  auto got = h.receive(c);
   ASSERT_EQ(kinds(got), std::vector<uint8_t>{1});
   EXPECT_EQ(parse_hello(got[0])->cookie, 0u);
   c.tick(0, t0 + 199ms);
-  EXPECT_TRUE(h.receive().empty());
+  EXPECT_TRUE(h.receive(c).empty());
   c.tick(0, t0 + 200ms);
-  EXPECT_EQ(kinds(h.receive()), std::vector<uint8_t>{1});
-  h.send(write_challenge({77, 0x1235}));
-  settle();
+  EXPECT_EQ(kinds(h.receive(c)), std::vector<uint8_t>{1});
+  h.send(c, write_challenge({77, 0x1235}));
   c.tick(0, t0 + 250ms);
-  got = h.receive();
+  got = h.receive(c);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(parse_hello(got[0])->cookie, 0x1235u);
   // A challenge for another nonce changes nothing.
-  h.send(write_challenge({78, 0x9999}));
-  settle();
+  h.send(c, write_challenge({78, 0x9999}));
   c.tick(0, t0 + 260ms);
   EXPECT_EQ(c.session_token, 0x1235u);
 }
@@ -93,14 +98,13 @@ TEST(Client, WelcomeStartsUploadSnapshotRequestAndInputs) {
   c.set_upload_character(std::vector<uint8_t>(1500, 9));
   const Instant t0 = Clock::now();
   c.tick(0, t0);
-  h.receive();
-  h.send(write_welcome(welcome_for(77)));
-  settle();
+  h.receive(c);
+  h.send(c, write_welcome(welcome_for(77)));
   c.tick(0, t0 + 10ms);
   EXPECT_EQ(c.phase, ClientPhase::Syncing);
   EXPECT_EQ(c.slot, 2u);
   EXPECT_FALSE(c.upload_done);
-  const auto got = h.receive();
+  const auto got = h.receive(c);
   // Every piece of the character, a snapshot request, then an inputs packet with no inputs.
   ASSERT_EQ(kinds(got), (std::vector<uint8_t>{7, 7, 3, 2}));
   const auto in = parse_inputs(got[3]);
@@ -109,12 +113,11 @@ TEST(Client, WelcomeStartsUploadSnapshotRequestAndInputs) {
   EXPECT_EQ(in->first_tick, 1u);
   // Requests repeat every 500 ms, uploads every 200 ms until acknowledged.
   c.tick(0, t0 + 210ms);
-  EXPECT_EQ(kinds(h.receive()), (std::vector<uint8_t>{7, 7}));
-  h.send(write_upload_ack(77));
-  settle();
+  EXPECT_EQ(kinds(h.receive(c)), (std::vector<uint8_t>{7, 7}));
+  h.send(c, write_upload_ack(77));
   c.tick(0, t0 + 510ms);
   EXPECT_TRUE(c.upload_done);
-  EXPECT_EQ(kinds(h.receive()), (std::vector<uint8_t>{3, 2}));
+  EXPECT_EQ(kinds(h.receive(c)), (std::vector<uint8_t>{3, 2}));
 }
 
 TEST(Client, WelcomeCharacterByte) {
@@ -128,13 +131,12 @@ TEST(Client, WelcomeCharacterByte) {
     NetClient c = make_client(h);
     const Instant t0 = Clock::now();
     c.tick(0, t0);
-    h.receive();
+    h.receive(c);
     Welcome w = welcome_for(77);
     w.character_wanted = k.wanted;
     auto bytes = write_welcome(w);
     bytes.resize(k.len);
-    h.send(bytes);
-    settle();
+    h.send(c, bytes);
     c.tick(0, t0 + 1ms);
     EXPECT_EQ(c.phase, ClientPhase::Syncing);
     EXPECT_EQ(c.upload_done, k.upload_done) << k.len;
@@ -158,14 +160,13 @@ TEST(Client, RefusalsAndForeignWelcomes) {
     NetClient c = make_client(h);
     const Instant t0 = Clock::now();
     c.tick(0, t0);
-    h.receive();
-    h.send(k.packet);
-    settle();
+    h.receive(c);
+    h.send(c, k.packet);
     c.tick(0, t0 + 1ms);
     EXPECT_EQ(c.phase, k.phase);
     if (k.phase != ClientPhase::Connecting) {
       c.tick(0, t0 + 1s);
-      EXPECT_TRUE(h.receive().empty());  // final phases send nothing more
+      EXPECT_TRUE(h.receive(c).empty());  // final phases send nothing more
     }
   }
 }
@@ -175,11 +176,10 @@ TEST(Client, WelcomeBeyondTheBoundsIsARefusal) {
   NetClient c = make_client(h);
   const Instant t0 = Clock::now();
   c.tick(0, t0);
-  h.receive();
+  h.receive(c);
   Welcome w = welcome_for(77);
   w.mob_count = 4'000'000'000u;
-  h.send(write_welcome(w));
-  settle();
+  h.send(c, write_welcome(w));
   c.tick(0, t0 + 1ms);
   EXPECT_EQ(c.phase, ClientPhase::RulesMismatch);
   EXPECT_FALSE(c.config);
@@ -190,10 +190,8 @@ TEST(Client, DatagramsFromAnotherPortAreIgnoredAndUncounted) {
   NetClient c = make_client(h);
   const Instant t0 = Clock::now();
   c.tick(0, t0);
-  h.receive();
-  other.client_addr = h.client_addr;
-  other.send(write_full());
-  settle();
+  h.receive(c);
+    other.send(c, write_full());
   c.tick(0, t0 + 1ms);
   EXPECT_EQ(c.phase, ClientPhase::Connecting);
   EXPECT_EQ(c.traffic.packets_in, 0u);
@@ -203,13 +201,12 @@ TEST(Client, DatagramsFromAnotherPortAreIgnoredAndUncounted) {
 NetClient syncing_client(FakeHost& h, Instant t0) {
   NetClient c = make_client(h);
   c.tick(0, t0);
-  h.receive();
+  h.receive(c);
   Welcome w = welcome_for(77);
   w.character_wanted = 0;
-  h.send(write_welcome(w));
-  settle();
+  h.send(c, write_welcome(w));
   c.tick(0, t0);
-  h.receive();
+  h.receive(c);
   return c;
 }
 
@@ -219,29 +216,27 @@ TEST(Client, SnapshotPiecesAndMissingPieces) {
   NetClient c = syncing_client(h, t0);
   const std::vector<uint8_t> snap(3000, 1);  // room for the over-long piece
   auto piece = [&](uint32_t offset, size_t len) {
-    h.send(write_snapshot_piece(500, 42, 2500, offset, std::span(snap.data() + offset, len)));
+    h.send(c, write_snapshot_piece(500, 42, 2500, offset, std::span(snap.data() + offset, len)));
   };
   piece(0, 1000);
   piece(500, 1000);   // misaligned: dropped
   piece(2000, 1000);  // runs past the total: dropped
   piece(2000, 500);
-  settle();
   c.tick(0, t0 + 1ms);
   ASSERT_TRUE(c.download);
   EXPECT_EQ(c.download->pieces, (std::vector<uint8_t>{1, 0, 1}));
   EXPECT_EQ(c.contiguous_tick, 500u);
   // 150 ms without a piece and a request 200 ms old: ask for the missing piece only.
-  h.receive();
+  h.receive(c);
   c.tick(0, t0 + 1ms + 200ms);
-  const auto got = h.receive();
+  const auto got = h.receive(c);
   ASSERT_FALSE(got.empty());
   const auto mp = parse_missing_pieces(got[0]);
   ASSERT_TRUE(mp);
   EXPECT_EQ(mp->snapshot_tick, 500u);
   EXPECT_EQ(mp->indexes, std::vector<uint16_t>{1});
   // A piece of another snapshot restarts the download.
-  h.send(write_snapshot_piece(600, 43, 2500, 0, std::span(snap.data(), 1000)));
-  settle();
+  h.send(c, write_snapshot_piece(600, 43, 2500, 0, std::span(snap.data(), 1000)));
   c.tick(0, t0 + 300ms);
   EXPECT_EQ(c.download->tick, 600u);
   EXPECT_EQ(c.download->pieces, (std::vector<uint8_t>{1, 0, 0}));
@@ -252,30 +247,72 @@ TEST(Client, MissingPiecesListsAtMost200) {
   const Instant t0 = Clock::now();
   NetClient c = syncing_client(h, t0);
   const std::vector<uint8_t> last(1000, 3);
-  h.send(write_snapshot_piece(9, 1, 250000, 249000, last));
-  settle();
+  h.send(c, write_snapshot_piece(9, 1, 250000, 249000, last));
   c.tick(0, t0 + 1ms);
-  h.receive();
+  h.receive(c);
   c.tick(0, t0 + 400ms);
-  const auto mp = parse_missing_pieces(h.receive().at(0));
+  const auto mp = parse_missing_pieces(h.receive(c).at(0));
   ASSERT_TRUE(mp);
   ASSERT_EQ(mp->indexes.size(), 200u);
   EXPECT_EQ(mp->indexes.front(), 0);
   EXPECT_EQ(mp->indexes.back(), 199);
 }
 
-TEST(Client, SnapshotThatFailsItsDigestIsRequestedAgain) {
+// Sends a whole snapshot, piece by piece, under the given header digest.
+void send_snapshot(FakeHost& h, const NetClient& c, uint32_t tick, uint64_t digest,
+                   const std::vector<uint8_t>& b) {
+  const auto total = static_cast<uint32_t>(b.size());
+  for (uint32_t offset = 0; offset < total; offset += PIECE_BYTES)
+    h.send(c, write_snapshot_piece(tick, digest, total, offset, piece_at(b, offset)));
+}
+
+TEST(Client, ASnapshotIsLoadedOnlyWhenItDecodesAndMatchesItsDigest) {
+  World host = create(host_config());
+  for (int i = 0; i < 5; ++i) step(host, TickInput{});
+  const std::vector<uint8_t> real = snapshot(host);
+  ASSERT_GT(real.size(), PIECE_BYTES);  // more than one piece
+  const uint64_t digest = state_digest(host);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    uint64_t digest;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"bytes that never decode", std::vector<uint8_t>(10, 0), 1, false},
+      {"a real snapshot under another digest", real, digest ^ 1, false},
+      {"a real snapshot under its digest", real, digest, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    FakeHost h;
+    const Instant t0 = Clock::now();
+    NetClient c = syncing_client(h, t0);
+    send_snapshot(h, c, host.tick, k.digest, k.bytes);
+    c.tick(0, t0 + 600ms);
+    EXPECT_EQ(c.snapshot_failures, k.loads ? 0u : 1u);
+    EXPECT_EQ(c.world.has_value(), k.loads);
+    if (k.loads) {
+      EXPECT_EQ(c.phase, ClientPhase::Running);
+      EXPECT_EQ(state_digest(*c.world), digest);
+    } else {
+      EXPECT_EQ(c.phase, ClientPhase::Syncing);
+      EXPECT_EQ(kinds(h.receive(c)), (std::vector<uint8_t>{3, 2}));  // a new request in the same tick
+    }
+  }
+}
+
+TEST(Client, AMisalignedPieceIsDroppedEvenWhereNothingIsHeld) {
   FakeHost h;
   const Instant t0 = Clock::now();
   NetClient c = syncing_client(h, t0);
-  const std::vector<uint8_t> junk(10, 0);
-  h.send(write_snapshot_piece(9, 1, 10, 0, junk));
-  settle();
-  c.tick(0, t0 + 600ms);
-  EXPECT_EQ(c.snapshot_failures, 1u);
-  EXPECT_EQ(c.phase, ClientPhase::Syncing);
-  const auto k = kinds(h.receive());
-  EXPECT_EQ(k, (std::vector<uint8_t>{3, 2}));  // a new request in the same tick
+  const std::vector<uint8_t> snap(1000, 1);
+  h.send(c, write_snapshot_piece(500, 42, 2500, 0, snap));
+  h.send(c, write_snapshot_piece(500, 42, 2500, 1500, snap));  // would land in piece 1, which is empty
+  c.tick(0, t0 + 1ms);
+  ASSERT_TRUE(c.download);
+  EXPECT_EQ(c.download->pieces, (std::vector<uint8_t>{1, 0, 0}));
+  EXPECT_EQ(c.download->data[1500], 0);
 }
 
 // A client that holds a world at tick 9 and runs, fed frames by the fake host.
@@ -303,13 +340,11 @@ TEST(Client, CatchesUpByTheBacklogRule) {
   FakeHost h;
   const Instant t0 = Clock::now();
   NetClient c = running_client(h, t0);
-  h.send(encode_frames(2, empty_frames(11, 20)));
-  settle();
+  h.send(c, encode_frames(2, empty_frames(11, 20)));
   c.tick(0, t0 + 10ms);
   EXPECT_EQ(c.world->tick, 9u);  // frame 10 is missing
   EXPECT_EQ(c.contiguous_tick, 9u);
-  h.send(encode_frames(2, empty_frames(10, 10)));
-  settle();
+  h.send(c, encode_frames(2, empty_frames(10, 10)));
   c.tick(0, t0 + 20ms);
   EXPECT_EQ(c.contiguous_tick, 20u);
   EXPECT_EQ(c.world->tick, 17u);  // backlog 11: 8 steps
@@ -321,8 +356,7 @@ TEST(Client, StallResynchronisesAfterTwoSeconds) {
   FakeHost h;
   const Instant t0 = Clock::now();
   NetClient c = running_client(h, t0);
-  h.send(encode_frames(2, empty_frames(11, 12)));
-  settle();
+  h.send(c, encode_frames(2, empty_frames(11, 12)));
   c.tick(0, t0 + 1s);
   EXPECT_EQ(c.phase, ClientPhase::Running);
   c.tick(0, t0 + 2001ms);
@@ -338,16 +372,15 @@ TEST(Client, DigestMismatchReportsAndResyncs) {
   NetClient c = running_client(h, t0);
   auto fs = empty_frames(10, 10);
   fs[0].digest = 12345;
-  h.send(encode_frames(2, fs));
-  settle();
-  h.receive();
+  h.send(c, encode_frames(2, fs));
+  h.receive(c);
   c.tick(0, t0 + 10ms);
   EXPECT_EQ(c.desyncs, 1u);
   EXPECT_EQ(c.resyncs, 1u);
   EXPECT_EQ(c.hash_checks, 1u);
   EXPECT_EQ(c.phase, ClientPhase::Syncing);
   bool reported = false;
-  for (const auto& d : h.receive())
+  for (const auto& d : h.receive(c))
     if (auto r = parse_desync_report(d)) {
       reported = true;
       EXPECT_EQ(d.size(), 116u);
@@ -363,15 +396,14 @@ TEST(Client, JoinFramesWaitForTheirBlob) {
   auto fs = empty_frames(10, 10);
   fs[0].input.presence = 0b100;
   fs[0].input.saved_characters = 0b100;
-  h.send(encode_frames(2, fs));
+  h.send(c, encode_frames(2, fs));
   const std::vector<uint8_t> blob = {1, 2, 3};
-  h.send(write_join_blob_chunk(10, 3, 3, 0, blob));  // the blob of another slot
-  settle();
+  h.send(c, write_join_blob_chunk(10, 3, 3, 0, blob));  // the blob of another slot
   c.tick(0, t0 + 10ms);
   EXPECT_EQ(c.world->tick, 9u);
   ASSERT_TRUE(c.blob_wait_since);
   bool acked = false;
-  for (const auto& d : h.receive()) acked |= parse_join_blob_ack(d).has_value();
+  for (const auto& d : h.receive(c)) acked |= parse_join_blob_ack(d).has_value();
   EXPECT_TRUE(acked);
   c.tick(0, t0 + 4011ms);
   EXPECT_EQ(c.phase, ClientPhase::Syncing);
@@ -385,14 +417,62 @@ TEST(Client, JoinFrameSteppedWithItsBlob) {
   auto fs = empty_frames(10, 10);
   fs[0].input.presence = 0b100;
   fs[0].input.saved_characters = 0b100;
-  h.send(write_join_blob_chunk(10, 2, 3, 0, std::vector<uint8_t>{1, 2, 3}));
-  h.send(write_join_blob_chunk(11, 2, 40000, 0, std::vector<uint8_t>{1}));  // too large: ignored
-  h.send(encode_frames(2, fs));
-  settle();
+  h.send(c, write_join_blob_chunk(10, 2, 3, 0, std::vector<uint8_t>{1, 2, 3}));
+  h.send(c, write_join_blob_chunk(11, 2, 40000, 0, std::vector<uint8_t>{1}));  // too large: ignored
+  h.send(c, encode_frames(2, fs));
   c.tick(0, t0 + 10ms);
   EXPECT_EQ(c.world->tick, 10u);
   EXPECT_TRUE(c.world->players[2].present);
   EXPECT_TRUE(c.join_blobs.empty());
+}
+
+TEST(Client, AJoinChunkForTheWorldsTickIsAcknowledgedAndNotStored) {
+  FakeHost h;
+  const Instant t0 = Clock::now();
+  NetClient c = running_client(h, t0);
+  const std::vector<uint8_t> piece(1000, 4);
+  h.send(c, write_join_blob_chunk(9, 1, 2000, 0, piece));   // the world is at tick 9: not needed any more
+  h.send(c, write_join_blob_chunk(10, 1, 2000, 0, piece));  // a join still to come: kept, half there
+  c.tick(0, t0 + 1ms);
+  const auto got = h.receive(c);
+  ASSERT_EQ(count_kind(got, PacketKind::JoinBlobAck), 1u);
+  EXPECT_EQ(find_packet(got, parse_join_blob_ack)->join_tick, 9u);
+  ASSERT_EQ(c.join_blobs.size(), 1u);
+  EXPECT_EQ(c.join_blobs.begin()->first, 10u);
+}
+
+TEST(Client, FramesMoreThan4096TicksAheadAreNotStored) {
+  FakeHost h;
+  const Instant t0 = Clock::now();
+  NetClient c = running_client(h, t0);  // contiguous tick 9
+  h.send(c, encode_frames(2, empty_frames(9 + kMaxFramesAhead, 9 + kMaxFramesAhead + 1)));
+  c.tick(0, t0 + 1ms);
+  ASSERT_EQ(c.frames.size(), 1u);
+  EXPECT_EQ(c.frames.begin()->first, 9 + kMaxFramesAhead);
+}
+
+TEST(Client, AFramesPacketNeedsNineBytesEvenWithoutRecords) {
+  FakeHost h;
+  const Instant t0 = Clock::now();
+  NetClient c = running_client(h, t0);
+  // Frame 10 taken from a packet cut short inside frame 11: held, but the contiguous tick stays.
+  auto cut = encode_frames(2, empty_frames(10, 11));
+  cut.pop_back();
+  h.send(c, cut);
+  c.tick(0, t0 + 1ms);
+  ASSERT_EQ(c.frames.size(), 1u);
+  EXPECT_EQ(c.contiguous_tick, 9u);
+  // An empty packet advances the contiguous tick only when its first-tick field is whole.
+  auto empty = encode_frames(2, {});
+  ASSERT_EQ(empty.size(), 9u);
+  h.send(c, std::vector<uint8_t>(empty.begin(), empty.end() - 1));
+  c.tick(0, t0 + 2ms);
+  EXPECT_EQ(c.contiguous_tick, 9u);
+  EXPECT_EQ(c.world->tick, 9u);
+  h.send(c, empty);
+  c.tick(0, t0 + 3ms);
+  EXPECT_EQ(c.contiguous_tick, 10u);
+  EXPECT_EQ(c.world->tick, 10u);
 }
 
 TEST(Client, InputsCarryTheNewestTenOfAtMostThirty) {
@@ -404,17 +484,17 @@ TEST(Client, InputsCarryTheNewestTenOfAtMostThirty) {
     in.move_x = static_cast<int8_t>(i);
     c.pending_inputs.push_back({c.next_input_tick++, in});
   }
-  h.receive();
+  h.receive(c);
   c.send_inputs();
   EXPECT_EQ(c.pending_inputs.size(), 30u);
-  const auto in = parse_inputs(h.receive().at(0));
+  const auto in = parse_inputs(h.receive(c).at(0));
   ASSERT_TRUE(in);
   EXPECT_EQ(in->inputs.size(), 10u);
   EXPECT_EQ(in->first_tick, 26u);
   EXPECT_EQ(in->frame_ack, 9u);
   c.acked_input_tick = 35;
   c.send_inputs();
-  const auto none = parse_inputs(h.receive().at(0));
+  const auto none = parse_inputs(h.receive(c).at(0));
   EXPECT_TRUE(none->inputs.empty());
   EXPECT_EQ(none->first_tick, 36u);
 }

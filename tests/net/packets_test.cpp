@@ -61,6 +61,25 @@ TEST(WireInput, AimIsQuantised) {
   EXPECT_EQ(quantize_direction(-128, -128), (std::pair<int8_t, int8_t>{-7, -7}));
 }
 
+TEST(WireInput, EveryAimByteDecodesToTheDirectionFramesCarry) {
+  int canonical = 0;
+  for (int aim = 0; aim < 256; ++aim) {
+    const std::vector<uint8_t> bytes = {0, 0, static_cast<uint8_t>(aim), 0};
+    ByteReader r(bytes.data(), bytes.size());
+    const auto in = decode_wire_input(r);
+    ASSERT_TRUE(in);
+    const auto nibbles =
+        quantize_direction(static_cast<int8_t>((aim >> 4) - 8), static_cast<int8_t>((aim & 15) - 8));
+    EXPECT_EQ(std::pair(in->aim_x, in->aim_y), nibbles) << aim;
+    // Sent on in a frame, the input reaches the clients as the host stepped it.
+    const auto again = wire(*in);
+    ByteReader r2(again.data(), again.size());
+    EXPECT_EQ(decode_wire_input(r2)->pack(), in->pack()) << aim;
+    canonical += again[2] == aim;
+  }
+  EXPECT_EQ(canonical, 57);  // 0x88 and the 56 pairs whose larger component is 7 or -7
+}
+
 TEST(WireInput, CutShortYieldsNothing) {
   const auto full = wire(with(0x0081, 0x0203, 1, 2));
   ASSERT_EQ(full.size(), 7u);
@@ -157,6 +176,12 @@ TEST(Frames, EmptyPacketAndRoundTripOfRandomFrames) {
     EXPECT_EQ(p->frames[i].ack, fs[i].acks[2]);
     EXPECT_EQ(p->frames[i].digest, fs[i].digest);
   }
+}
+
+TEST(Frames, TheFirstTickIsNeededEvenWithoutRecords) {
+  const auto empty = encode_frames(3, {});
+  EXPECT_TRUE(parse_frames(empty));
+  EXPECT_FALSE(parse_frames(std::span(empty.data(), 8)));
 }
 
 TEST(Frames, TruncationKeepsTheWholeRecordsBeforeIt) {

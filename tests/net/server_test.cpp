@@ -2,87 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
-#include <thread>
+#include <cstring>
 
-#include "net/identity.hpp"
+#include "net/fake_peers.hpp"
 #include "sim/codec/snapshot.hpp"
 
 namespace zun {
 namespace {
 
-SimConfig small_config() {
-  SimConfig c;
-  c.mob_count = 50;
-  c.seed = 7;
-  c.width_px = 2048;
-  c.height_px = 2048;
-  c.obstacles = 40;
-  return c;
-}
+using namespace testnet;
 
-NetServer make_server() {
+NetServer make_server(const SimConfig& config = small_config()) {
   std::string err;
-  auto s = NetServer::bind("127.0.0.1:0", small_config(), &err);
+  auto s = NetServer::bind("127.0.0.1:0", config, &err);
   EXPECT_TRUE(s) << err;
   return std::move(*s);
-}
-
-// A scripted client on loopback.
-struct FakeClient {
-  UdpSocket sock;
-  SocketAddr server;
-  uint32_t nonce;
-
-  FakeClient(const NetServer& s, uint32_t n) : sock(*UdpSocket::bind(SocketAddr::v4(127, 0, 0, 1, 0))), nonce(n) {
-    server = SocketAddr::v4(127, 0, 0, 1, s.port());
-  }
-  void send(const std::vector<uint8_t>& b) { ASSERT_TRUE(sock.send_to(b, server)); }
-  std::vector<std::vector<uint8_t>> receive() {
-    std::vector<std::vector<uint8_t>> out;
-    std::vector<uint8_t> buf(kRecvBufferBytes);
-    for (;;) {
-      const RecvResult r = sock.recv_from(buf);
-      if (r.status != RecvStatus::Ok) break;
-      out.emplace_back(buf.begin(), buf.begin() + r.len);
-    }
-    return out;
-  }
-  Hello hello(uint32_t cookie, uint64_t token = 0) const {
-    Hello h;
-    h.version = PROTOCOL_VERSION;
-    h.nonce = nonce;
-    h.identity = protocol_identity();
-    h.net_token = token;
-    h.cookie = cookie;
-    return h;
-  }
-};
-
-void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(3)); }
-
-// Ticks the server once after the datagrams in flight have landed, returns what the client got.
-std::vector<std::vector<uint8_t>> exchange(NetServer& s, FakeClient& c, Instant now) {
-  settle();
-  s.tick(now);
-  settle();
-  return c.receive();
-}
-
-template <typename Parse>
-auto find_packet(const std::vector<std::vector<uint8_t>>& got, Parse parse) -> decltype(parse(got[0])) {
-  for (const auto& d : got)
-    if (auto p = parse(d)) return p;
-  return std::nullopt;
-}
-
-// Handshake: returns the welcome.
-std::optional<Welcome> join(NetServer& s, FakeClient& c, Instant now, uint64_t token = 0) {
-  c.send(write_hello(c.hello(0, token)));
-  const auto ch = find_packet(exchange(s, c, now), parse_challenge);
-  if (!ch) return std::nullopt;
-  c.send(write_hello(c.hello(ch->cookie, token)));
-  return find_packet(exchange(s, c, now), parse_welcome);
 }
 
 TEST(Server, ChallengeThenWelcome) {
@@ -90,7 +26,7 @@ TEST(Server, ChallengeThenWelcome) {
   FakeClient c(s, 41);
   const Instant t0 = Clock::now();
   c.send(write_hello(c.hello(0)));
-  const auto ch = find_packet(exchange(s, c, t0), parse_challenge);
+  const auto ch = find_packet(exchange(s, c, t0, 1), parse_challenge);
   ASSERT_TRUE(ch);
   EXPECT_EQ(ch->nonce, 41u);
   EXPECT_EQ(ch->cookie & 1, 1u);
@@ -130,16 +66,49 @@ TEST(Server, VersionAndIdentityAreRejectedBeforeTheCookie) {
   NetServer s = make_server();
   FakeClient c(s, 1);
   const Instant t0 = Clock::now();
-  c.send({0xB7, 0x47, 1, 18, 0});
-  EXPECT_EQ(find_packet(exchange(s, c, t0), parse_reject_reason), 1);
+  c.send(std::vector<uint8_t>{0xB7, 0x47, 1, 18, 0});
+  EXPECT_EQ(find_packet(exchange(s, c, t0, 1), parse_reject_reason), 1);
   Hello other = c.hello(0);
   other.identity ^= 1;
   c.send(write_hello(other));
-  EXPECT_EQ(find_packet(exchange(s, c, t0), parse_reject_reason), 2);
+  EXPECT_EQ(find_packet(exchange(s, c, t0, 1), parse_reject_reason), 2);
   auto short_hello = write_hello(c.hello(0));
   short_hello.resize(28);
   c.send(short_hello);
-  EXPECT_TRUE(exchange(s, c, t0).empty());
+  s.tick(t0);
+  // No answer: the next datagram to arrive is the challenge to a whole Hello sent after it.
+  c.send(write_hello(c.hello(0)));
+  const auto next = exchange(s, c, t0, 1);
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_TRUE(parse_challenge(next[0]));
+}
+
+TEST(Server, AWrongCookieDrawsAChallengeAndNoSlot) {
+  NetServer s = make_server();
+  FakeClient c(s, 12);
+  const Instant t0 = Clock::now();
+  const uint32_t right = s.join_cookie(c.addr(), c.nonce);
+  c.send(write_hello(c.hello(right ^ 2)));  // bit 0 set, as a real cookie has, but not this one
+  const auto got = exchange(s, c, t0, 1);
+  ASSERT_EQ(got.size(), 1u);
+  const auto ch = parse_challenge(got[0]);
+  ASSERT_TRUE(ch);
+  EXPECT_EQ(ch->cookie, right);
+  for (const auto& p : s.peers()) EXPECT_FALSE(p);
+}
+
+TEST(Server, AHelloAfterTheUploadIsWelcomedWithoutWantingACharacter) {
+  NetServer s = make_server();
+  FakeClient c(s, 13);
+  const Instant t0 = Clock::now();
+  become_player(s, c, t0);
+  ASSERT_TRUE(s.peers()[c.slot]->has_character);
+  c.receive(s);
+  c.send(write_hello(c.hello(c.token)));
+  const auto w = find_packet(exchange(s, c, t0), parse_welcome);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->slot, c.slot);
+  EXPECT_EQ(w->character_wanted, 0);
 }
 
 TEST(Server, LocalSlotAndFull) {
@@ -155,10 +124,10 @@ TEST(Server, LocalSlotAndFull) {
   }
   FakeClient extra(s, 999);
   extra.send(write_hello(extra.hello(0)));
-  const auto ch = find_packet(exchange(s, extra, t0), parse_challenge);
+  const auto ch = find_packet(exchange(s, extra, t0, 1), parse_challenge);
   ASSERT_TRUE(ch);
   extra.send(write_hello(extra.hello(ch->cookie)));
-  const auto got = exchange(s, extra, t0);
+  const auto got = exchange(s, extra, t0, 1);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(packet_kind(got[0]), static_cast<uint8_t>(PacketKind::Full));
   EXPECT_TRUE(s.peer_stats(t0).size() == 5);  // the local slot is never listed
@@ -199,15 +168,6 @@ TEST(Server, PeerPacketsNeedTheRightToken) {
   EXPECT_EQ(s.peers()[0]->last_heard, t0 + std::chrono::seconds(2));
 }
 
-// Uploads a character (here: an empty blob, so the player joins fresh) and asks for the snapshot.
-void become_player(NetServer& s, FakeClient& c, Instant now) {
-  const uint8_t slot = join(s, c, now)->slot;
-  const uint32_t token = s.peers()[slot]->session_token;
-  c.send(write_character_chunk({slot, token}, 0, 0, {}));
-  c.send(write_slot_packet(PacketKind::SnapshotRequest, {slot, token}));
-  exchange(s, c, now);
-}
-
 TEST(Server, QueueRulesTrimBurstsAndDrainSlowly) {
   NetServer s = make_server();
   FakeClient c(s, 9);
@@ -227,6 +187,90 @@ TEST(Server, QueueRulesTrimBurstsAndDrainSlowly) {
   EXPECT_EQ(p.last_input.buttons, 0x1F);
   EXPECT_EQ(p.last_input.command, Command::make(3, 1, 9));
   EXPECT_TRUE(s.world().players[0].present);
+}
+
+TEST(Server, OverlappingInputsPacketsQueueEachTickOnce) {
+  NetServer s = make_server();
+  FakeClient c(s, 9);
+  const Instant t0 = Clock::now();
+  ASSERT_TRUE(join(s, c, t0));  // no character: nothing is consumed
+  auto numbered = [](uint32_t from, uint32_t to) {
+    std::vector<PlayerInput> ins(to - from + 1);
+    for (uint32_t t = from; t <= to; ++t) ins[t - from].move_x = static_cast<int8_t>(t);
+    return ins;
+  };
+  c.send(write_inputs(c.me(), 0, 1, numbered(1, 5)));
+  c.send(write_inputs(c.me(), 0, 3, numbered(103, 108)));  // 3..5 again, then 6..8
+  c.send(write_inputs(c.me(), 0, 2, numbered(202, 203)));  // nothing new
+  exchange(s, c, t0);
+  const auto& q = s.peers()[c.slot]->input_queue;
+  ASSERT_EQ(q.size(), 8u);
+  for (uint32_t t = 1; t <= 8; ++t) {
+    EXPECT_EQ(q[t - 1].tick, t);
+    EXPECT_EQ(q[t - 1].input.move_x, t <= 5 ? int(t) : int(100 + t));  // the first copy of a tick stands
+  }
+}
+
+TEST(Server, ASnapshotIsReusedFor30TicksAndRetakenAt31) {
+  NetServer s = make_server();
+  FakeClient c(s, 9);
+  const Instant t0 = Clock::now();
+  become_player(s, c, t0);
+  const uint32_t taken = s.peers()[c.slot]->snapshot_tick;
+  struct Case {
+    uint32_t age;
+    uint32_t snapshot_tick;
+  };
+  for (const Case k : {Case{30, taken}, Case{31, taken + 31}}) {
+    while (s.world().tick < taken + k.age) s.tick(t0);
+    c.send(write_slot_packet(PacketKind::SnapshotRequest, c.me()));
+    s.tick(t0);  // the request is taken before the tick's step: the world is still at taken + age
+    EXPECT_EQ(s.peers()[c.slot]->snapshot_tick, k.snapshot_tick) << k.age;
+    EXPECT_EQ(s.peers()[c.slot]->synced_snapshot_tick, k.snapshot_tick);
+  }
+}
+
+TEST(Server, ASnapshotGoesOut12PiecesATick) {
+  SimConfig big = small_config();
+  big.open_field = 1;  // every mob row alive: a snapshot of many pieces
+  big.mob_count = 1000;
+  NetServer s = make_server(big);
+  FakeClient c(s, 9);
+  const Instant t0 = Clock::now();
+  ASSERT_TRUE(join(s, c, t0));
+  c.send(write_slot_packet(PacketKind::SnapshotRequest, c.me()));
+  const auto first = exchange(s, c, t0);
+  const size_t pieces = piece_count(s.peers()[c.slot]->snapshot_bytes->size());
+  ASSERT_GT(pieces, 12u);
+  ASSERT_LE(pieces, 24u);
+  EXPECT_EQ(count_kind(first, PacketKind::SnapshotPiece), 12u);
+  EXPECT_EQ(count_kind(exchange(s, c, t0), PacketKind::SnapshotPiece), pieces - 12);
+  EXPECT_EQ(count_kind(exchange(s, c, t0), PacketKind::SnapshotPiece), 0u);
+}
+
+TEST(Server, AnUnacknowledgedJoinBlobGoesOutOnItsTickAndEverySixthAfter) {
+  NetServer s = make_server();
+  FakeClient a(s, 1), b(s, 2);
+  const Instant t0 = Clock::now();
+  become_player(s, a, t0);
+  ASSERT_TRUE(join(s, b, t0));
+  a.receive(s);
+  b.send(write_character_chunk(b.me(), 3, 0, std::vector<uint8_t>{1, 2, 3}));
+  std::vector<uint32_t> sent_on;
+  uint32_t join_tick = 0;
+  for (int i = 0; i < 14; ++i) {
+    const auto got = exchange(s, a, t0);
+    if (!s.join_log().empty() && join_tick == 0) join_tick = s.world().tick;
+    if (const auto jc = find_packet(got, parse_join_blob_chunk)) {
+      EXPECT_EQ(jc->join_tick, join_tick);
+      sent_on.push_back(s.world().tick);
+    }
+  }
+  ASSERT_NE(join_tick, 0u);
+  EXPECT_EQ(sent_on, (std::vector<uint32_t>{join_tick, join_tick + 6, join_tick + 12}));
+  // Acknowledged, it is not sent again.
+  a.send(write_join_blob_ack(a.me(), join_tick));
+  for (int i = 0; i < 6; ++i) EXPECT_FALSE(find_packet(exchange(s, a, t0), parse_join_blob_chunk));
 }
 
 TEST(Server, TwoUploadsJoinOnConsecutiveTicks) {
@@ -249,7 +293,7 @@ TEST(Server, TwoUploadsJoinOnConsecutiveTicks) {
   EXPECT_EQ(s.join_log()[1].slot, 1u);
   EXPECT_EQ(s.replay_log().back().presence, 0b11);
   EXPECT_EQ(s.replay_log().back().saved_characters, 0b10);
-  EXPECT_TRUE(find_packet(b.receive(), parse_upload_ack));
+  EXPECT_TRUE(find_packet(b.receive(s), parse_upload_ack));
 }
 
 TEST(Server, EmptyQueueRepeatsTheLastInput) {
@@ -277,9 +321,9 @@ TEST(Server, SyncedPeerGetsFramesAndSnapshotPieces) {
   // A peer that already holds every frame gets none.
   const uint32_t token = s.peers()[0]->session_token;
   c.send(write_inputs({0, token}, s.world().tick + 1, 1, {}));
-  settle();
-  s.tick(t0);
-  EXPECT_GE(s.peers()[0]->frame_ack, s.world().tick - 1);
+  const auto after = exchange(s, c, t0);
+  EXPECT_EQ(s.peers()[0]->frame_ack, s.world().tick);
+  EXPECT_EQ(count_kind(after, PacketKind::Frames), 0u);
 }
 
 TEST(Server, DesyncReportNamesTheSectionsThatDiffer) {
@@ -332,9 +376,10 @@ TEST(Server, BindFailureIsReported) {
   std::string err;
   EXPECT_FALSE(NetServer::bind("no-such-host.invalid:1", small_config(), &err));
   EXPECT_FALSE(err.empty());
+  EXPECT_NE(err, "could not resolve to any addresses");  // the resolver's reason
   NetServer a = make_server();
   EXPECT_FALSE(NetServer::bind("127.0.0.1:" + std::to_string(a.port()), small_config(), &err));
-  EXPECT_FALSE(err.empty());
+  EXPECT_EQ(err, std::strerror(EADDRINUSE));
 }
 
 }  // namespace

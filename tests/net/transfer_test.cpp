@@ -2,31 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
+#include "net/fake_peers.hpp"
 #include "net/packets.hpp"
 
 namespace zun {
 namespace {
 
-// Receives every datagram waiting (for up to half a second of silence).
-std::vector<std::vector<uint8_t>> drain(UdpSocket& s) {
-  std::vector<std::vector<uint8_t>> out;
-  std::vector<uint8_t> buf(kRecvBufferBytes);
-  for (int idle = 0; idle < 500;) {
-    const RecvResult r = s.recv_from(buf);
-    if (r.status == RecvStatus::Ok) {
-      out.emplace_back(buf.begin(), buf.begin() + r.len);
-      idle = 0;
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      ++idle;
-      if (!out.empty() && idle > 50) break;
-    }
-  }
-  return out;
-}
+using testnet::take;
 
 TEST(Transfer, UploadReassemblesAndCounts) {
   auto tx = UdpSocket::bind(SocketAddr::v4(127, 0, 0, 1, 0));
@@ -42,7 +24,7 @@ TEST(Transfer, UploadReassemblesAndCounts) {
     send_upload_chunks(blob, 2, 0x55, *tx, *rx->local_addr(), counters);
     EXPECT_EQ(counters.packets_out, c.pieces);
     EXPECT_EQ(counters.bytes_out, c.len + 18 * c.pieces);
-    const auto got = drain(*rx);
+    const auto got = take(*rx, counters.packets_out);
     ASSERT_EQ(got.size(), c.pieces);
     auto recv = *CarryReceiver::create(static_cast<uint32_t>(c.len), MAX_CARRY_BYTES);
     bool done = false;

@@ -2,21 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 #include <vector>
+
+#include "net/fake_peers.hpp"
 
 namespace zun {
 namespace {
 
-// Loopback delivery is quick but not instant: wait up to a second.
+// Loopback delivery is quick but not instant: wait for the datagram.
 RecvResult receive(UdpSocket& s, std::vector<uint8_t>& buf) {
   RecvResult r;
-  for (int i = 0; i < 1000; ++i) {
+  testnet::wait_until([&] {
     r = s.recv_from(buf);
-    if (r.status != RecvStatus::WouldBlock) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+    return r.status != RecvStatus::WouldBlock;
+  });
   return r;
 }
 
@@ -77,6 +76,38 @@ TEST(Udp, ResolvesLiteralsAndRejectsMalformedText) {
 
   for (const char* bad : {"", "127.0.0.1", "127.0.0.1:", ":80", "127.0.0.1:99999", "127.0.0.1:8x", "[::1]9"})
     EXPECT_FALSE(resolve_address(bad)) << bad;
+}
+
+TEST(Udp, ResolutionKeepsItsOwnErrors) {
+  std::string err;
+  EXPECT_FALSE(resolve_addresses("no-such-host.invalid:1", &err));
+  EXPECT_FALSE(err.empty());
+  EXPECT_NE(err, "could not resolve to any addresses");  // the resolver's own reason
+  EXPECT_FALSE(resolve_addresses("127.0.0.1", &err));
+  EXPECT_EQ(err, "invalid socket address");
+  EXPECT_FALSE(resolve_addresses("127.0.0.1:http", &err));
+  EXPECT_EQ(err, "invalid port value");
+  const auto both = resolve_addresses("127.0.0.1:9", &err);
+  ASSERT_TRUE(both);
+  EXPECT_EQ(*both, std::vector<SocketAddr>{SocketAddr::v4(127, 0, 0, 1, 9)});
+}
+
+TEST(Udp, BindFirstTriesEachAddressAndKeepsTheLastError) {
+  UdpSocket taken = loopback_socket();
+  const SocketAddr busy = *taken.local_addr();
+  const SocketAddr foreign = SocketAddr::v4(192, 0, 2, 1, 0);  // a documentation address, not this machine's
+  std::string err;
+  auto s = UdpSocket::bind_first({foreign, busy, SocketAddr::v4(127, 0, 0, 1, 0)}, &err);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->local_addr()->ip, SocketAddr::v4(127, 0, 0, 1, 0).ip);
+  std::string in_use, not_here;
+  EXPECT_FALSE(UdpSocket::bind_first({foreign, busy}, &in_use));
+  EXPECT_FALSE(UdpSocket::bind_first({busy, foreign}, &not_here));
+  EXPECT_FALSE(in_use.empty());
+  EXPECT_FALSE(not_here.empty());
+  EXPECT_NE(in_use, not_here);
+  EXPECT_FALSE(UdpSocket::bind_first({}, &err));
+  EXPECT_EQ(err, "could not resolve to any addresses");
 }
 
 TEST(Udp, IPv6LoopbackWhenAvailable) {

@@ -74,6 +74,9 @@ class Proxy {
   const DirStats& stats(Dir d) const { return stats_[static_cast<size_t>(d)]; }
   size_t clients() const { return peers_.size(); }
   size_t queued() const { return queue_.size(); }
+  // The sockets, for tests that wait until a datagram has reached them.
+  const UdpSocket& listen_socket() const { return listen_; }
+  const UdpSocket& upstream_socket(size_t client) const { return peers_.at(client).upstream; }
 
  private:
   struct Peer {

@@ -3,14 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
+#include "net/fake_peers.hpp"
 #include "net/packets.hpp"
 
 namespace zun::trial {
 namespace {
 
 using namespace std::chrono_literals;
+using testnet::send_landed;
+using testnet::wait_until;
 
 struct Endpoint {
   UdpSocket sock = *UdpSocket::bind(SocketAddr::v4(127, 0, 0, 1, 0));
@@ -21,14 +22,18 @@ struct Endpoint {
     std::vector<uint8_t> bytes;
     SocketAddr from;
   };
-  std::vector<Got> drain() {
+  // Waits for the next `n` datagrams (fewer only when the deadline passed).
+  std::vector<Got> take(size_t n) {
     std::vector<Got> out;
     std::vector<uint8_t> buf(kRecvBufferBytes);
-    for (;;) {
-      const RecvResult r = sock.recv_from(buf);
-      if (r.status != RecvStatus::Ok) break;
-      out.push_back({std::vector<uint8_t>(buf.begin(), buf.begin() + r.len), r.from});
-    }
+    wait_until([&] {
+      while (out.size() < n) {
+        const RecvResult r = sock.recv_from(buf);
+        if (r.status != RecvStatus::Ok) return false;
+        out.push_back({std::vector<uint8_t>(buf.begin(), buf.begin() + r.len), r.from});
+      }
+      return true;
+    });
     return out;
   }
 };
@@ -41,10 +46,10 @@ struct Bench {
 
   // Polls at the instant `at` until the proxy has taken in `n` datagrams in direction d.
   void take_in(Dir d, uint64_t n, Instant at) {
-    for (int i = 0; i < 2000 && proxy.stats(d).received < n; ++i) {
+    wait_until([&] {
       proxy.poll(at);
-      if (proxy.stats(d).received < n) std::this_thread::sleep_for(1ms);
-    }
+      return proxy.stats(d).received >= n;
+    });
     ASSERT_EQ(proxy.stats(d).received, n);
   }
 };
@@ -59,15 +64,14 @@ TEST(Proxy, EachClientGetsItsOwnUpstreamAddressAndItsOwnReplies) {
   ASSERT_TRUE(c2.sock.send_to(numbered(2), b.proxy_addr()));
   b.take_in(Dir::Up, 2, b.t0);
   EXPECT_EQ(b.proxy.clients(), 2u);
-  std::this_thread::sleep_for(5ms);
-  const auto at_host = b.host.drain();
+  const auto at_host = b.host.take(2);
   ASSERT_EQ(at_host.size(), 2u);
   EXPECT_FALSE(at_host[0].from == at_host[1].from);
   // The host answers each address; each answer reaches only its client, from the proxy's port.
   for (const auto& g : at_host) ASSERT_TRUE(b.host.sock.send_to(numbered(number(g.bytes) + 100), g.from));
   b.take_in(Dir::Down, 2, b.t0);
-  std::this_thread::sleep_for(5ms);
-  const auto r1 = c1.drain(), r2 = c2.drain();
+  EXPECT_EQ(b.proxy.stats(Dir::Down).delivered, 2u);
+  const auto r1 = c1.take(1), r2 = c2.take(1);
   ASSERT_EQ(r1.size(), 1u);
   ASSERT_EQ(r2.size(), 1u);
   EXPECT_EQ(number(r1[0].bytes), 101u);
@@ -75,8 +79,8 @@ TEST(Proxy, EachClientGetsItsOwnUpstreamAddressAndItsOwnReplies) {
   EXPECT_EQ(r1[0].from, b.proxy_addr());
   // A datagram from anyone but the host on an upstream socket is not passed on.
   Endpoint stranger;
-  ASSERT_TRUE(stranger.sock.send_to(numbered(9), at_host[0].from));
-  std::this_thread::sleep_for(5ms);
+  const size_t first = testnet::loopback(b.proxy.upstream_socket(0)) == at_host[0].from ? 0 : 1;
+  ASSERT_TRUE(send_landed(stranger.sock, numbered(9), at_host[0].from, b.proxy.upstream_socket(first)));
   b.proxy.poll(b.t0);
   EXPECT_EQ(b.proxy.stats(Dir::Down).received, 2u);
 }
@@ -89,16 +93,13 @@ TEST(Proxy, DelayWithJitterHoldsEachDatagramInItsWindowAndReorders) {
   for (uint32_t i = 0; i < n; ++i) ASSERT_TRUE(c.sock.send_to(numbered(i), b.proxy_addr()));
   b.take_in(Dir::Up, n, b.t0);
   b.proxy.poll(b.t0 + 20ms - 1ns);
-  std::this_thread::sleep_for(5ms);
-  EXPECT_TRUE(b.host.drain().empty());
+  EXPECT_EQ(b.proxy.stats(Dir::Up).delivered, 0u);
   EXPECT_EQ(b.proxy.queued(), n);
   b.proxy.poll(b.t0 + 100ms);
   EXPECT_EQ(b.proxy.queued(), 0u);
+  EXPECT_EQ(b.proxy.stats(Dir::Up).delivered, n);
   std::vector<uint32_t> order;
-  for (int i = 0; i < 50 && order.size() < n; ++i) {
-    std::this_thread::sleep_for(2ms);
-    for (const auto& g : b.host.drain()) order.push_back(number(g.bytes));
-  }
+  for (const auto& g : b.host.take(n)) order.push_back(number(g.bytes));
   ASSERT_EQ(order.size(), n);
   EXPECT_FALSE(std::is_sorted(order.begin(), order.end()));
   EXPECT_GT(b.proxy.stats(Dir::Up).reordered, 0u);
@@ -121,8 +122,9 @@ TEST(Proxy, LossAndDuplicationAtTheirRates) {
     // One at a time: a thousand at once would overflow the socket's buffer before the proxy reads them.
     for (uint64_t i = 0; i < n; ++i) {
       ASSERT_TRUE(c.sock.send_to(numbered(static_cast<uint32_t>(i)), b.proxy_addr()));
+      const uint64_t delivered = b.proxy.stats(Dir::Up).delivered;
       b.take_in(Dir::Up, i + 1, b.t0);
-      b.host.drain();
+      b.host.take(b.proxy.stats(Dir::Up).delivered - delivered);
     }
     const DirStats& st = b.proxy.stats(Dir::Up);
     EXPECT_GE(st.lost, k.lost_min);
@@ -141,8 +143,7 @@ TEST(Proxy, BlackoutCutsOneClientInTheChosenDirectionsForItsWindow) {
   b.take_in(Dir::Up, 1, b.t0);
   ASSERT_TRUE(other.sock.send_to(numbered(0), b.proxy_addr()));
   b.take_in(Dir::Up, 2, b.t0);
-  std::this_thread::sleep_for(5ms);
-  const auto first = b.host.drain();
+  const auto first = b.host.take(2);
   ASSERT_EQ(first.size(), 2u);
   const SocketAddr victim_up = first[0].from;
   b.proxy.blackout(victim.port(), {b.t0 + 1s, b.t0 + 2s, true, false});
@@ -157,9 +158,10 @@ TEST(Proxy, BlackoutCutsOneClientInTheChosenDirectionsForItsWindow) {
   // The victim's two uplink datagrams inside [1 s, 2 s) were swallowed; its downlink was not.
   EXPECT_EQ(b.proxy.stats(Dir::Up).blacked, 2u);
   EXPECT_EQ(b.proxy.stats(Dir::Down).blacked, 0u);
-  std::this_thread::sleep_for(5ms);
-  EXPECT_EQ(b.host.drain().size(), 6u);
-  EXPECT_EQ(victim.drain().size(), 4u);
+  EXPECT_EQ(b.proxy.stats(Dir::Up).delivered, 2u + 6u);
+  EXPECT_EQ(b.proxy.stats(Dir::Down).delivered, 4u);
+  EXPECT_EQ(b.host.take(6).size(), 6u);
+  EXPECT_EQ(victim.take(4).size(), 4u);
 }
 
 TEST(Proxy, CorrupterRewritesOnlyItsClientsDownlink) {
@@ -172,18 +174,18 @@ TEST(Proxy, CorrupterRewritesOnlyItsClientsDownlink) {
     d[2] ^= 0xFF;
     return true;
   });
-  std::this_thread::sleep_for(5ms);
-  for (const auto& g : b.host.drain()) ASSERT_TRUE(b.host.sock.send_to(numbered(7), g.from));
+  for (const auto& g : b.host.take(2)) ASSERT_TRUE(b.host.sock.send_to(numbered(7), g.from));
   ASSERT_TRUE(victim.sock.send_to(numbered(5), b.proxy_addr()));
   b.take_in(Dir::Down, 2, b.t0);
   b.take_in(Dir::Up, 3, b.t0);
-  std::this_thread::sleep_for(5ms);
-  const auto v = victim.drain(), o = other.drain();
+  EXPECT_EQ(b.proxy.stats(Dir::Down).delivered, 2u);
+  EXPECT_EQ(b.proxy.stats(Dir::Up).delivered, 3u);
+  const auto v = victim.take(1), o = other.take(1);
   ASSERT_EQ(v.size(), 1u);
   ASSERT_EQ(o.size(), 1u);
   EXPECT_EQ(v[0].bytes[2], 0xAB ^ 0xFF);
   EXPECT_EQ(o[0].bytes[2], 0xAB);
-  const auto up = b.host.drain();
+  const auto up = b.host.take(1);
   ASSERT_EQ(up.size(), 1u);
   EXPECT_EQ(up[0].bytes[2], 0xAB);
 }
@@ -191,15 +193,11 @@ TEST(Proxy, CorrupterRewritesOnlyItsClientsDownlink) {
 TEST(Proxy, ServesABoundedNumberOfClients) {
   Bench b;
   std::vector<Endpoint> many(Proxy::kMaxClients + 2);
-  for (auto& c : many) ASSERT_TRUE(c.sock.send_to(numbered(1), b.proxy_addr()));
-  for (int i = 0; i < 200 && b.proxy.clients() < Proxy::kMaxClients; ++i) {
-    std::this_thread::sleep_for(1ms);
-    b.proxy.poll(b.t0);
-  }
-  std::this_thread::sleep_for(5ms);
+  for (auto& c : many) ASSERT_TRUE(send_landed(c.sock, numbered(1), b.proxy_addr(), b.proxy.listen_socket()));
   b.proxy.poll(b.t0);
   EXPECT_EQ(b.proxy.clients(), Proxy::kMaxClients);
-  EXPECT_EQ(b.host.drain().size(), Proxy::kMaxClients);
+  EXPECT_EQ(b.proxy.stats(Dir::Up).delivered, Proxy::kMaxClients);
+  EXPECT_EQ(b.host.take(Proxy::kMaxClients).size(), Proxy::kMaxClients);
 }
 
 }  // namespace

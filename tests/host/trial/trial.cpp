@@ -156,8 +156,19 @@ bool Trial::finish() {
   const double limit = static_cast<double>(options_.seconds) + 30.0;
   while (!exit_status && elapsed(Clock::now()) < limit) run_for(0.05);
   if (!exit_status) return false;
-  // The last frames are on their way; let every client step them.
-  run_for(1.5);
+  // The last frames are on their way: run until every client that plays has stepped to the host's last
+  // tick (a client that never gets there is judged by the caller).
+  const auto summary = parse_summary(host.output());
+  if (!summary) return true;
+  run_until(
+      [&] {
+        for (const TrialClient& c : clients) {
+          if (!c.net || c.net->phase == ClientPhase::HostFull) continue;
+          if (!c.net->world || c.net->world->tick < summary->ticks) return false;
+        }
+        return true;
+      },
+      kLastFramesLimit);
   return true;
 }
 

@@ -73,9 +73,10 @@ class Trial {
   // Runs until every client that was not refused is running (at most `limit` seconds).
   bool await_running(double limit);
   double now_s() const { return elapsed(Clock::now()); }
-  // Runs until the host has printed its summary and ended, then long enough for the clients to step the
-  // last frames. False when the host did not end in time.
+  // Runs until the host has printed its summary and ended, then until the clients have stepped the last
+  // frames (at most kLastFramesLimit seconds). False when the host did not end in time.
   bool finish();
+  static constexpr double kLastFramesLimit = 10.0;
 
   Proxy proxy;
   HostProcess host;

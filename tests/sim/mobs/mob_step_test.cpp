@@ -148,6 +148,57 @@ TEST(MobStep, SlimesPulseByTickAndRow) {
   }
 }
 
+TEST(MobStep, StepLengthBySpeedFactors) {
+  struct Case {
+    const char* name;
+    uint8_t kind;
+    uint8_t elite;
+    bool frenzied;
+    uint8_t chill, windup, cooldown;
+    int32_t step;  // units toward the player along the corridor
+  };
+  // Goblin 42 px/s: 358 units; x 140 / 100 when fast, x 125 / 100 on a Frenzied floor, halved while
+  // chilled, the speed over 120 instead of 30 while winding up. A boar (30 px/s, 256 units) stands while
+  // its cooldown is above 38.
+  const Case cases[] = {
+      {"plain", kGoblin, 0, false, 0, 0, 0, 358},
+      {"fast", kGoblin, kEliteBase | ELITE_FAST, false, 0, 0, 0, 501},
+      {"shielded is not fast", kGoblin, kEliteBase | ELITE_SHIELDED, false, 0, 0, 0, 358},
+      {"frenzied", kGoblin, 0, true, 0, 0, 0, 447},
+      {"fast and frenzied", kGoblin, kEliteBase | ELITE_FAST, true, 0, 0, 0, 626},
+      {"chilled", kGoblin, 0, false, 5, 0, 0, 179},
+      {"fast and chilled", kGoblin, kEliteBase | ELITE_FAST, false, 5, 0, 0, 250},
+      {"winding up", kGoblin, 0, false, 0, 3, 0, 89},
+      {"fast winding up", kGoblin, kEliteBase | ELITE_FAST, false, 0, 3, 0, 124},
+      {"boar cooling above 38", kBoar, 0, false, 0, 0, 39, 0},
+      {"boar cooling at 38", kBoar, 0, false, 0, 0, 38, 256},
+  };
+  for (const Case& c : cases) {
+    World w = corridor(40, 1);
+    put_player(w, 0, mid(2), mid(0));
+    put_mob(w, 0, c.kind, mid(30), mid(0));
+    w.mobs.elite[0] = c.elite;
+    w.mobs.chill[0] = c.chill;
+    w.mobs.windup[0] = c.windup;
+    w.mobs.cooldown[0] = c.cooldown;
+    if (c.frenzied) w.floor_info.modifier = MOD_FRENZIED;
+    mob_tick(w);
+    EXPECT_EQ(mid(30) - w.mobs.x[0], c.step) << c.name;
+  }
+}
+
+TEST(MobStep, MeleeWindUpStartsInsideTwelvePixels) {
+  // Measured from where the mob stands after its step of 358 units toward the player.
+  for (const int32_t after : {px(11), px(12) - 1, px(12), px(13)}) {
+    World w = corridor(20, 1);
+    put_player(w, 0, mid(10), mid(0));
+    put_mob(w, 0, kGoblin, mid(10) - after - kGoblinStep, mid(0));
+    mob_tick(w);
+    ASSERT_EQ(w.mobs.x[0], mid(10) - after);
+    EXPECT_EQ(w.mobs.windup[0], after < px(12) ? 6 : 0) << after;
+  }
+}
+
 TEST(MobStep, MeleeWindsUpHitsKnocksBackAndCoolsDown) {
   World w = corridor(20, 1);
   const int32_t px0 = mid(10), py = mid(0);
