@@ -67,13 +67,22 @@ TEST_F(Legacy, JunkIsInvalid) {
   }
 }
 
+constexpr uint64_t kElderHash = 8873836980830084686u;
+
 // The elder's bytes never change: the same on every call, and, pinned here, in every build.
 TEST_F(Legacy, TheElderIsTheSameBytesEveryTime) {
   const std::vector<uint8_t> a = elder();
   EXPECT_EQ(elder(), a);
   ASSERT_FALSE(a.empty());
   EXPECT_EQ(a.size(), 386u);
-  EXPECT_EQ(word_hash64(a), 8873836980830084686u);
+  EXPECT_EQ(word_hash64(a), kElderHash);
+}
+
+TEST_F(LoadedEngine, TheLoadedLibraryMakesTheSameElder) {
+  standin::CallResult r = engine.call_static("Horde", "demo_elder_character", {});
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.value.bytes.size(), 386u);
+  EXPECT_EQ(word_hash64(r.value.bytes), kElderHash);
 }
 
 // What the scripted steps put into the blob, read back field by field.
