@@ -24,8 +24,9 @@ class LinkedEngine : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(engine.start_linked(&zun_extension_entry)) << engine.load_error(); }
   void TearDown() override {
+    // A handle a test freed itself may have been taken by a later object: only nodes are freed here.
     for (zx_object o : nodes_)
-      if (engine.alive(o)) engine.destroy(o);
+      if (engine.alive(o) && engine.class_of(o) == "Horde") engine.destroy(o);
     engine.unload();
   }
   Horde& horde(zx_object o) { return *static_cast<Horde*>(static_cast<zx::Wrapped*>(engine.instance_of(o))); }
