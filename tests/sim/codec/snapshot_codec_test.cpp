@@ -317,6 +317,22 @@ TEST(Snapshot, OutOfRangeIndicesMakeTheSnapshotNone) {
   }
 }
 
+TEST(Snapshot, LoadsOfOtherFloorsAndConfigurationsInTurnEachGetTheirOwnMap) {
+  // A load reuses the last build only for the same configuration and floor.
+  World a = create(config_of(21, 3));
+  World b = create(config_of(22, 3));
+  World c = create(config_of(21, 0));
+  const std::vector<uint8_t> sa = snapshot(a), sb = snapshot(b), sc = snapshot(c);
+  for (const auto* pair : {&sa, &sb, &sa, &sc, &sa}) {
+    const World& src = pair == &sa ? a : pair == &sb ? b : c;
+    auto loaded = load_snapshot(src.config, *pair);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->grid.tiles, src.grid.tiles);
+    EXPECT_EQ(loaded->flow.dir, src.flow.dir);
+    EXPECT_EQ(state_digest(*loaded), state_digest(src));
+  }
+}
+
 }  // namespace
 }  // namespace zun
 

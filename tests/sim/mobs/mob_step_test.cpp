@@ -76,6 +76,42 @@ TEST(MobStep, TwoMobsOnOnePointArePushedApartAlongXOnly) {
   EXPECT_EQ(w.mobs.y[1], w.mobs.y[0]);
 }
 
+TEST(MobStep, CrowdPushCountsTheFirstTenNeighboursWithinTwelvePixels) {
+  // Mob 0 and up to thirteen others on one tile, all within 7 px of it except row 3, which stands 18 px
+  // away: the push counts rows 1, 2 and 4 to 11 in slot order and stops. Removing a row the scan never
+  // counts leaves mob 0's move as it was; removing a counted one changes it. Grid slots past the last
+  // filed mob (left over from a larger crowd) are never read as neighbours, even when they hold mob 0's
+  // own position.
+  auto move_of_mob_0 = [](int dead, int32_t crowd, bool stale_slots) {
+    World w = arena(10, 10, 14);
+    put_player(w, 0, mid(8), mid(8));
+    const int32_t b = 2 * kUnitsPerTile + px(2);
+    put_mob(w, 0, kGoblin, b, b);
+    for (int32_t k = 1; k < crowd; ++k)
+      put_mob(w, static_cast<uint32_t>(k), kGoblin, b + px(k % 5) + 37 * k, b + px(k / 5) + 11 * k);
+    put_mob(w, 3, kGoblin, b + px(13), b + px(13));
+    if (dead >= 0) w.mobs.alive[static_cast<size_t>(dead)] = 0;
+    w.tick += 1;
+    phase_flow_and_mob_grid(w);
+    MobGrid& g = w.mob_grid;
+    if (stale_slots) {
+      for (size_t s = g.cell_start.back(); s < g.slot_x.size(); ++s) {
+        g.slot_x[s] = b + 1 + static_cast<int32_t>(s);
+        g.slot_y[s] = b;
+        g.slot_mob[s] = 13;
+      }
+    }
+    step_mobs(w);
+    return std::pair{w.mobs.x[0], w.mobs.y[0]};
+  };
+  const auto all = move_of_mob_0(-1, 14, false);
+  for (int dead : {3, 12, 13}) EXPECT_EQ(move_of_mob_0(dead, 14, false), all) << dead;
+  for (int dead : {1, 4, 11}) EXPECT_NE(move_of_mob_0(dead, 14, false), all) << dead;
+  // Runs of four to ten slots, with the slots past them stale.
+  for (int32_t crowd = 4; crowd <= 10; ++crowd)
+    EXPECT_EQ(move_of_mob_0(-1, crowd, true), move_of_mob_0(-1, crowd, false)) << crowd;
+}
+
 TEST(MobStep, TargetAtExactlyThirtyTwoPixelsIsChasedDirectly) {
   // A wall tile between mob and player bends the flow field off the straight line.
   for (const int32_t gap : {px(32), px(32) + 1}) {
