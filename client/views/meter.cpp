@@ -1,13 +1,95 @@
 // The damage meter: what the local player's sources dealt and killed.
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 #include "client/views/frame.hpp"
 #include "client/views/registrars.hpp"
+#include "sim/boons/boon_table.hpp"
+#include "sim/class/class_tables.hpp"
 
 namespace zun {
 namespace {
 
-zx::Array damage_meter(const Horde&, bool) {
-  // Seam: empty until this view is built.
-  return {};
+// Meter rows: the weapon, then the boons, the class skills and the element reactions.
+constexpr size_t kFirstBoonRow = 1;
+constexpr size_t kFirstSkillRow = kFirstBoonRow + kBoonCount;
+constexpr size_t kFirstReactionRow = kFirstSkillRow + kSkillCount;
+static_assert(kFirstReactionRow + 10 == kMeterRows);
+
+struct ReactionLook {
+  std::string_view name;
+  uint32_t colour;
+};
+constexpr std::array<ReactionLook, 10> kReactionLooks = {{
+    {"Shatter", 0xCFF2FF},
+    {"Ignite Gas", 0xC6E03A},
+    {"Overload", 0xFFB347},
+    {"Superconduct", 0x8FD0FF},
+    {"Freeze", 0xBFEFFF},
+    {"Conduction", 0x9FD84A},
+    {"Hemorrhage", 0xD0304A},
+    {"Exposed", 0xB79CFF},
+    {"Raise", 0xE8DCC0},
+    {"Bloom", 0x7EE07A},
+}};
+
+std::string_view meter_row_name(size_t row) {
+  if (row < kFirstBoonRow) return "Weapon";
+  if (row < kFirstSkillRow) return kBoons[row - kFirstBoonRow].name;
+  if (row < kFirstReactionRow) return kSkills[row - kFirstSkillRow].name;
+  return at(kReactionLooks, row - kFirstReactionRow).name;
+}
+
+// Skills drawn in their school's colour: every skill but the six elemental casts that carry their own.
+constexpr uint64_t kSchoolColoured =
+    ((uint64_t{1} << kSkillCount) - 1) &
+    ~(uint64_t{1} << 24 | uint64_t{1} << 25 | uint64_t{1} << 26 | uint64_t{1} << 28 | uint64_t{1} << 29 |
+      uint64_t{1} << 30);
+
+// Moves to the simulation's meter_row_colour when it lands.
+uint32_t meter_row_colour(size_t row) {
+  if (row < kFirstBoonRow) return 0xD8E6FF;
+  if (row < kFirstSkillRow) return kBoons[row - kFirstBoonRow].colour;
+  if (row < kFirstReactionRow) {
+    const size_t id = row - kFirstSkillRow;
+    return (kSchoolColoured >> id & 1) != 0 ? at(kSchools, kSkills[id].school).colour : kSkills[id].colour;
+  }
+  return at(kReactionLooks, row - kFirstReactionRow).colour;
+}
+
+zx::Array damage_meter(const Horde& h, bool include_zero) {
+  const GameView v = game_view(h);
+  zx::Array out;
+  if (!v.world) return out;
+  const World& w = *v.world;
+  const auto& dealt = w.meter_dealt[v.slot];
+  const auto& kills = w.meter_kills[v.slot];
+  const auto& last_dealt = w.meter_last_dealt[v.slot];
+  const auto& last_kills = w.meter_last_kills[v.slot];
+  std::array<uint8_t, kMeterRows> rows{};
+  size_t n = 0;
+  for (size_t r = 0; r < kMeterRows; ++r)
+    if (include_zero || dealt[r] != 0 || last_dealt[r] != 0) rows[n++] = uint8_t(r);
+  // A total order (the row number breaks every tie), so any sort gives the same list.
+  std::sort(rows.begin(), rows.begin() + n, [&](uint8_t a, uint8_t b) {
+    if (dealt[a] != dealt[b]) return dealt[a] > dealt[b];
+    if (last_dealt[a] != last_dealt[b]) return last_dealt[a] > last_dealt[b];
+    return a < b;
+  });
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t r = rows[i];
+    zx::Dictionary d;
+    d["id"] = r;
+    d["name"] = meter_row_name(r);
+    d["color"] = meter_row_colour(r);
+    d["dealt"] = dealt[r];
+    d["kills"] = kills[r];
+    d["last_dealt"] = last_dealt[r];
+    d["last_kills"] = last_kills[r];
+    out.push_back(d);
+  }
+  return out;
 }
 
 }  // namespace
