@@ -7,6 +7,7 @@
 #include "client/views/registrars.hpp"
 #include "sim/boons/boon_table.hpp"
 #include "sim/class/class_tables.hpp"
+#include "sim/combat/meter.hpp"
 
 namespace zun {
 namespace {
@@ -17,45 +18,23 @@ constexpr size_t kFirstSkillRow = kFirstBoonRow + kBoonCount;
 constexpr size_t kFirstReactionRow = kFirstSkillRow + kSkillCount;
 static_assert(kFirstReactionRow + 10 == kMeterRows);
 
-struct ReactionLook {
-  std::string_view name;
-  uint32_t colour;
-};
-constexpr std::array<ReactionLook, 10> kReactionLooks = {{
-    {"Shatter", 0xCFF2FF},
-    {"Ignite Gas", 0xC6E03A},
-    {"Overload", 0xFFB347},
-    {"Superconduct", 0x8FD0FF},
-    {"Freeze", 0xBFEFFF},
-    {"Conduction", 0x9FD84A},
-    {"Hemorrhage", 0xD0304A},
-    {"Exposed", 0xB79CFF},
-    {"Raise", 0xE8DCC0},
-    {"Bloom", 0x7EE07A},
-}};
+constexpr std::array<std::string_view, 10> kReactionNames = {
+    "Shatter", "Ignite Gas", "Overload", "Superconduct", "Freeze", "Conduction", "Hemorrhage", "Exposed", "Raise",
+    "Bloom"};
 
 std::string_view meter_row_name(size_t row) {
   if (row < kFirstBoonRow) return "Weapon";
   if (row < kFirstSkillRow) return kBoons[row - kFirstBoonRow].name;
   if (row < kFirstReactionRow) return kSkills[row - kFirstSkillRow].name;
-  return at(kReactionLooks, row - kFirstReactionRow).name;
+  return at(kReactionNames, row - kFirstReactionRow);
 }
 
-// Skills drawn in their school's colour: every skill but the six elemental casts that carry their own.
-constexpr uint64_t kSchoolColoured =
-    ((uint64_t{1} << kSkillCount) - 1) &
-    ~(uint64_t{1} << 24 | uint64_t{1} << 25 | uint64_t{1} << 26 | uint64_t{1} << 28 | uint64_t{1} << 29 |
-      uint64_t{1} << 30);
-
-// Moves to the simulation's meter_row_colour when it lands.
-uint32_t meter_row_colour(size_t row) {
-  if (row < kFirstBoonRow) return 0xD8E6FF;
-  if (row < kFirstSkillRow) return kBoons[row - kFirstBoonRow].colour;
-  if (row < kFirstReactionRow) {
-    const size_t id = row - kFirstSkillRow;
-    return (kSchoolColoured >> id & 1) != 0 ? at(kSchools, kSkills[id].school).colour : kSkills[id].colour;
-  }
-  return at(kReactionLooks, row - kFirstReactionRow).colour;
+// A row's source as the simulation's meter colours name it: kind 0 weapon, 1 boon, 2 skill, 3 reaction.
+uint32_t row_colour(size_t row) {
+  if (row < kFirstBoonRow) return meter_row_colour(0, 0);
+  if (row < kFirstSkillRow) return meter_row_colour(1, uint8_t(row - kFirstBoonRow));
+  if (row < kFirstReactionRow) return meter_row_colour(2, uint8_t(row - kFirstSkillRow));
+  return meter_row_colour(3, uint8_t(row - kFirstReactionRow));
 }
 
 zx::Array damage_meter(const Horde& h, bool include_zero) {
@@ -82,7 +61,7 @@ zx::Array damage_meter(const Horde& h, bool include_zero) {
     zx::Dictionary d;
     d["id"] = r;
     d["name"] = meter_row_name(r);
-    d["color"] = meter_row_colour(r);
+    d["color"] = row_colour(r);
     d["dealt"] = dealt[r];
     d["kills"] = kills[r];
     d["last_dealt"] = last_dealt[r];
