@@ -485,6 +485,14 @@ TEST_F(ClassViews, SkillEffectsNewestFirst) {
   ASSERT_EQ(all.size(), 5u * 8);
   EXPECT_EQ(std::vector<float>(all.begin() + 32, all.end()),
             (std::vector<float>{FX_SKILL_BLAST, 5, 2, -1, 50, 26, 1, 26}));
+  // The walk stops at the first event too old, even when an older entry of the ring is young again.
+  w.events.clear();
+  w.events.push(event(10, FX_SKILL_BLAST, 1, 1, 0, 0));
+  w.events.push(event(4, FX_SKILL_BLAST, 2, 2, 0, 0));
+  w.events.push(event(10, FX_SKILL_BLAST, 3, 3, 0, 0));
+  const std::vector<float> newest = fx(1);
+  ASSERT_EQ(newest.size(), 8u);
+  EXPECT_EQ(newest[4], 3.0f);
   // A reaction whose marking slot is another one is not ours.
   w.events.clear();
   w.events.push(event(10, FX_REACTION, 0x203, 1, 0, 9));

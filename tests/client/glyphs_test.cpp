@@ -215,6 +215,7 @@ TEST_F(GlyphView, ActionsAndTheirRefusals) {
   } cases[] = {
       {"glyph_select", {40, 1}, Queued{1, 0xFF}},
       {"glyph_select", {-1, 0}, Queued{1, 0xFF}},
+      {"glyph_select", {-2, 1}, Queued{1, 0xFF}},
       {"glyph_select", {32, 0}, Queued{1, 0xFF}},
       {"glyph_select", {3, 6}, Queued{1, 14}},
       {"glyph_select", {31, -1}, Queued{1, 127}},
