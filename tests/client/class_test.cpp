@@ -248,11 +248,6 @@ TEST_F(ClassViews, BarReadinessAndCost) {
 
 // ---- tree actions ----
 
-struct Queued {
-  uint8_t group;
-  uint8_t arg;
-};
-
 TEST_F(ClassViews, BuildActionsAndTheirRefusals) {
   struct Case {
     const char* method;
@@ -289,24 +284,7 @@ TEST_F(ClassViews, BuildActionsAndTheirRefusals) {
       {"tree_attr", {-1}, std::nullopt},
       {"boon_reroll", {}, Queued{11, 1}},
   };
-  for (const Case& c : cases) {
-    // A loot command of the other family still being sent, which an accepted action replaces.
-    CommandSlot& cmd = horde(node).command;
-    cmd = CommandSlot{0x2A15, 1, 2, 7};
-    std::vector<Value> args;
-    for (int64_t a : c.args) args.push_back(Value::integer(a));
-    ask(c.method, args);
-    if (!c.want) {
-      EXPECT_EQ(cmd.code, 0x2A15) << c.method << " " << c.args[0];
-      EXPECT_EQ(cmd.last_seq, 7);
-      EXPECT_EQ(cmd.repeats, 2);
-      continue;
-    }
-    EXPECT_EQ(cmd.code, c.want->arg << 8 | c.want->group << 4 | 8) << c.method;
-    EXPECT_EQ(cmd.second_family, 0);
-    EXPECT_EQ(cmd.repeats, 4);
-    EXPECT_EQ(cmd.last_seq, 8);
-  }
+  for (const Case& c : cases) expect_action(c.method, c.args, c.want, false);
 }
 
 TEST_F(LinkedEngine, BuildActionsQueueWithoutAGame) {

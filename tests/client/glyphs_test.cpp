@@ -202,11 +202,6 @@ TEST_F(GlyphView, VersionCountsChangesLevelsAndClass) {
   EXPECT_EQ(ask("glyph_version").i, 4202);
 }
 
-struct Queued {
-  uint8_t group;
-  uint8_t arg;
-};
-
 TEST_F(GlyphView, ActionsAndTheirRefusals) {
   struct Case {
     const char* method;
@@ -231,22 +226,7 @@ TEST_F(GlyphView, ActionsAndTheirRefusals) {
       {"glyph_swap_keys", {1, 3}, Queued{4, 7}},
       {"glyph_swap_keys", {3, 0}, Queued{4, 12}},
   };
-  for (const Case& c : cases) {
-    CommandSlot& cmd = horde(node).command;
-    cmd = CommandSlot{0x2A15, 0, 2, 7};  // a first-family command still being sent
-    std::vector<Value> args;
-    for (int64_t a : c.args) args.push_back(Value::integer(a));
-    ask(c.method, args);
-    if (!c.want) {
-      EXPECT_EQ(cmd.code, 0x2A15) << c.method << " " << c.args[0];
-      EXPECT_EQ(cmd.repeats, 2);
-      EXPECT_EQ(cmd.last_seq, 7);
-      continue;
-    }
-    EXPECT_EQ(cmd.code, c.want->arg << 8 | c.want->group << 4 | 8) << c.method << " " << c.args[0];
-    EXPECT_EQ(cmd.second_family, 1);
-    EXPECT_EQ(cmd.repeats, 4);
-  }
+  for (const Case& c : cases) expect_action(c.method, c.args, c.want, true);
 }
 
 TEST_F(GlyphView, StarterGlyphsChangeTheSoloWorldWithoutARebase) {
