@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "client/views/skill_names.hpp"
 #include "sim/class/class_tables.hpp"
 #include "sim/class/zone.hpp"
 #include "sim/core/tags.hpp"
@@ -40,6 +41,13 @@ TEST_F(ClassViews, SkillNames) {
                                                    {24, "Fire Bolt"}, {INT64_MIN, "Whirlwind"},
                                                    {INT64_MAX, ""}};
   for (const auto& [id, name] : cases) EXPECT_EQ(ask("skill_name", {Value::integer(id)}).s, name) << id;
+}
+
+// The debug build text's lookup, which the engine does not see.
+TEST(SkillIds, ByTheirWrittenNames) {
+  EXPECT_EQ(skill_id_by_name(" Blade-Trap ", 0).first, 16);
+  EXPECT_EQ(skill_id_by_name("bone army", 0).first, 37);
+  EXPECT_EQ(skill_id_by_name("Blade  Trap", 0).first, 255);
 }
 
 TEST_F(ClassViews, SkillDefinitions) {
@@ -210,8 +218,9 @@ TEST_F(ClassViews, TheTreeDictionary) {
 }
 
 TEST_F(ClassViews, LevelsFromExperience) {
-  const std::pair<uint32_t, int64_t> cases[] = {{0, 1},   {39, 1},  {40, 2},
-                                                {139, 2}, {140, 3}, {4000000000u, 60}};
+  // P(59) = 10 x (1^2 + ... + 59^2) + 30 x (1 + ... + 59) = 755200.
+  const std::pair<uint32_t, int64_t> cases[] = {{0, 1},   {39, 1},      {40, 2},      {139, 2},
+                                                {140, 3}, {755199, 59}, {755200, 60}, {4000000000u, 60}};
   for (const auto& [xp, level] : cases) {
     slot().xp = xp;
     EXPECT_EQ(ask("tree_mine").find("level")->i, level) << xp;
