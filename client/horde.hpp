@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -64,12 +65,15 @@ struct MobLookState {
 // The world values the UI events compare tick by tick (filled by the event derivation).
 struct UiWatch;
 
-// The boon view's cache: a re-entry guard, its key, the owned list and the last result.
+// The boon view's cache: a re-entry guard, the key of the last rebuild (none before the first), each owned
+// boon with its entry of the last result, and that result. `ready_key` holds the key String the cache-hit
+// path writes with, so that path makes no new engine value.
 struct BoonViewCache {
   bool busy = false;
-  std::vector<int64_t> key;
-  std::vector<int64_t> owned;
+  std::optional<std::array<int64_t, 27>> key;
+  std::vector<std::pair<uint8_t, zx::Dictionary>> owned;
   std::optional<zx::Dictionary> last;
+  zx::Variant ready_key;
 };
 
 class Horde : public zx::MultiMeshInstance2D {
@@ -141,7 +145,8 @@ class Horde : public zx::MultiMeshInstance2D {
   Pressure last_pressure{};
   uint64_t step_us = 0;
   double avg_step_us = 0.0;
-  BoonViewCache boon_view_cache;
+  // The one node state a query writes: `boon_info` keeps its last result here.
+  mutable BoonViewCache boon_view_cache;
 };
 
 // Registration of the node's own blocks (properties, constants, input and events).

@@ -209,7 +209,7 @@ int64_t cast_chain_lightning(World& w, uint8_t p, int64_t level, int32_t lp) {
     from_y = w.mobs.y[target];
     target = static_cast<uint32_t>(next);
   }
-  return 250 / (level + 5);
+  return boon_cast_period(kBoonChainLightning, level);
 }
 
 int64_t cast_flamethrower(World& w, uint8_t p, int64_t level) {
@@ -236,7 +236,7 @@ int64_t cast_flamethrower(World& w, uint8_t p, int64_t level) {
     mobs.dot_owner[row] = p;
     mobs.dot_source[row] = kBoonFlamethrower + 1;
   });
-  return 6;
+  return boon_cast_period(kBoonFlamethrower, level);
 }
 
 // Casts boon `id` of player p at level L; the new timer, or kNoCast.
@@ -251,14 +251,14 @@ int64_t cast_boon(World& w, uint8_t p, uint8_t id, int64_t level) {
       const size_t row = static_cast<size_t>(m);
       const Vec2 d = normalize256(int64_t{w.mobs.x[row]} - x, int64_t{w.mobs.y[row]} - y);
       spawn_bolt(w, p, x, y, d.x, d.y, BOLT_FIREBALL, true, kBoonFireball);
-      return 250 / (level + 5);
+      return boon_cast_period(kBoonFireball, level);
     }
     case kBoonChainLightning: return cast_chain_lightning(w, p, level, lp);
     case kBoonStaticField: {
-      const uint32_t n = hit_area(w, x, y, static_cast<int32_t>(8 * level + 36), scaled(level / 3 + 1, lp),
-                                  boon_hit(p, kBoonStaticField));
+      const uint32_t n = hit_area(w, x, y, static_cast<int32_t>(boon_aura_px(kBoonStaticField, level)),
+                                  scaled(level / 3 + 1, lp), boon_hit(p, kBoonStaticField));
       if (n > 0) push_fx(w, FX_ZAP, x, y, static_cast<int32_t>(n), 0, p);
-      return 180 / (level + 5);
+      return boon_cast_period(kBoonStaticField, level);
     }
     case kBoonMindBeam: {
       const int64_t m = nearest_visible(w, x, y, 220);
@@ -266,23 +266,25 @@ int64_t cast_boon(World& w, uint8_t p, uint8_t id, int64_t level) {
       const size_t row = static_cast<size_t>(m);
       push_fx(w, FX_BEAM, x, y, w.mobs.x[row], w.mobs.y[row], p);
       hit_mob(w, row, scaled(4 * level + 8, lp), boon_hit(p, kBoonMindBeam));
-      return 150 / (level + 5);
+      return boon_cast_period(kBoonMindBeam, level);
     }
     case kBoonPulseWave: {
       const int32_t r = static_cast<int32_t>(10 * level + 50);
       push_fx(w, FX_WAVE, x, y, r, 0, p);
       hit_area(w, x, y, r, scaled(level / 3 + 1, lp), boon_hit(p, kBoonPulseWave));
       knock_back(w, x, y, r, static_cast<int32_t>(3 * level + 10));
-      return 300 / (level + 5);
+      return boon_cast_period(kBoonPulseWave, level);
     }
     case kBoonFlamethrower: return cast_flamethrower(w, p, level);
-    case kBoonArcticWind: chill_area(w, x, y, static_cast<int32_t>(12 * level + 50), 12); return 8;
+    case kBoonArcticWind:
+      chill_area(w, x, y, static_cast<int32_t>(boon_aura_px(kBoonArcticWind, level)), 12);
+      return boon_cast_period(kBoonArcticWind, level);
     case kBoonShrooms: {
       if (s.hp >= s.max_hp) return kNoCast;
       const int32_t heal = static_cast<int32_t>(std::min<int64_t>(level, int64_t{s.max_hp} - s.hp));
       s.hp += heal;
       push_fx(w, FX_HEAL, x, y, heal, 0, p);
-      return 45;
+      return boon_cast_period(kBoonShrooms, level);
     }
     default: fatal("not a cast boon");
   }
@@ -353,6 +355,28 @@ constexpr std::array<int32_t, 6> kArmorPct = {0, 10, 18, 25, 31, 36};
 
 }  // namespace
 
+int64_t boon_cast_period(uint8_t id, int64_t level) {
+  switch (id) {
+    case kBoonFireball:
+    case kBoonChainLightning: return 250 / (level + 5);
+    case kBoonStaticField: return 180 / (level + 5);
+    case kBoonMindBeam: return 150 / (level + 5);
+    case kBoonPulseWave: return 300 / (level + 5);
+    case kBoonFlamethrower: return 6;
+    case kBoonArcticWind: return 8;
+    case kBoonShrooms: return 45;
+    default: return 0;
+  }
+}
+
+int64_t boon_aura_px(uint8_t id, int64_t level) {
+  switch (id) {
+    case kBoonStaticField: return 8 * level + 36;
+    case kBoonArcticWind: return 12 * level + 50;
+    default: return 0;
+  }
+}
+
 void step_bees(World& w) {
   for (uint8_t p = 0; p < kPlayers; ++p) {
     const PlayerSlot& s = w.players[p];
@@ -419,8 +443,9 @@ std::string boon_numbers_text(uint8_t id, uint32_t level, int32_t b) {
   auto n = [](int64_t v) { return std::to_string(v); };
   switch (id) {
     case kBoonMultishot: return n(l + 1) + " arrows, +" + n(3 * l) + " px reach";
-    case kBoonFireball: return "every " + interval_text(250 / (l + 5)) + ", " + n(3 * l + 24) + " px fiery blast";
-    case kBoonChainLightning: return n(l + 2) + " hits, every " + interval_text(250 / (l + 5));
+    case kBoonFireball:
+      return "every " + interval_text(boon_cast_period(id, l)) + ", " + n(3 * l + 24) + " px fiery blast";
+    case kBoonChainLightning: return n(l + 2) + " hits, every " + interval_text(boon_cast_period(id, l));
     case kBoonBees: {
       // A sting cooldown of 0 (level 96 and up) still stings once a tick.
       const int64_t cooldown = std::max<int64_t>(100 / (l + 5), 1);
@@ -429,24 +454,25 @@ std::string boon_numbers_text(uint8_t id, uint32_t level, int32_t b) {
     case kBoonBurningBlows: return "burns " + interval_text((20 * l) % 256);
     case kBoonSwift: return "+" + n(kSwiftPct[std::min<int64_t>(l, 5)]) + "% speed";
     case kBoonVigor: return "+" + n(25 * l) + " max HP";
-    case kBoonStaticField: return n(8 * l + 36) + " px aura, zaps every " + interval_text(180 / (l + 5));
+    case kBoonStaticField:
+      return n(boon_aura_px(id, l)) + " px aura, zaps every " + interval_text(boon_cast_period(id, l));
     case kBoonFairy: {
       const int64_t q = l / 2 + 2;
       return n(std::max(q, b * q / 100)) + " dmg, reaches " + n(12 * l + 70) + " px";
     }
     case kBoonMindBeam: {
       const int64_t q = 4 * l + 8;
-      return n(std::max(q, q * b / 100)) + " dmg every " + interval_text(150 / (l + 5));
+      return n(std::max(q, q * b / 100)) + " dmg every " + interval_text(boon_cast_period(id, l));
     }
-    case kBoonPulseWave: return n(10 * l + 50) + " px wave every " + interval_text(300 / (l + 5));
+    case kBoonPulseWave: return n(10 * l + 50) + " px wave every " + interval_text(boon_cast_period(id, l));
     case kBoonFlamethrower: return n(12 * l + 44) + " px flames, burn " + interval_text((8 * l + 20) % 256);
     case kBoonFireband: return "bursts hit " + n((l / 3 + 2) % 256) + ", " + n(2 * l + 22) + " px";
     case kBoonIceband: return "bursts chill " + interval_text((10 * l + 30) % 256) + ", +50% Fireband";
-    case kBoonArcticWind: return n(12 * l + 50) + " px chilling aura";
+    case kBoonArcticWind: return n(boon_aura_px(id, l)) + " px chilling aura";
     case kBoonArmor: return "-" + n(kArmorPct[std::min<int64_t>(l, 5)]) + "% damage taken";
     case kBoonBeserk: return "+" + n(10 * l) + "% dealt, +" + n(10 * l) + "% taken";
     case kBoonLeech: return "heal " + n(l / 5) + "." + n((l % 5) * 2) + "% of damage dealt";
-    case kBoonShrooms: return "+" + n(l) + " HP every " + interval_text(45);
+    case kBoonShrooms: return "+" + n(l) + " HP every " + interval_text(boon_cast_period(id, l));
     default: fatal("boon id out of range");
   }
 }

@@ -38,6 +38,11 @@ void cast_boons(World& w);
 // The band-burst phase: due Fireband and Iceband bursts, at most kBurstsPerTick of them.
 void resolve_band_bursts(World& w);
 
+// The timer in ticks a cast of boon `id` at `level` sets; 0 for a boon that is not cast on a timer.
+int64_t boon_cast_period(uint8_t id, int64_t level);
+// The aura radius in px of Static Field or Arctic Wind at `level`; 0 for every other boon.
+int64_t boon_aura_px(uint8_t id, int64_t level);
+
 // The numeric part of boon `id`'s description at `level`, with `b` the floor's level percent. An id of 19
 // or more is fatal.
 std::string boon_numbers_text(uint8_t id, uint32_t level, int32_t b);

@@ -17,6 +17,12 @@ Item make_heirloom(const Item& kept) {
   return it;
 }
 
+std::optional<RebirthError> retire_refusal(const SavedCharacter& c) {
+  if (c.lost != 0 || (c.status & kStatusUnsealed) != 0) return REBIRTH_UNSOUND;
+  if (c.relic_boss_floor < kRetireDepth || c.deepest < kRetireDepth) return REBIRTH_SHALLOW;
+  return std::nullopt;
+}
+
 namespace {
 
 Rebirth refuse(RebirthError e) { return Rebirth{{}, e}; }
@@ -40,8 +46,7 @@ Rebirth rebirth_character(std::span<const uint8_t> blob, uint8_t location, uint3
   if (!decoded) return refuse(REBIRTH_NOT_A_BLOB);
   SavedCharacter c = std::move(*decoded);
   c.repair();
-  if (c.lost != 0 || (c.status & kStatusUnsealed) != 0) return refuse(REBIRTH_UNSOUND);
-  if (c.relic_boss_floor < kRetireDepth || c.deepest < kRetireDepth) return refuse(REBIRTH_SHALLOW);
+  if (const std::optional<RebirthError> no = retire_refusal(c)) return refuse(*no);
   const std::optional<Item> kept = kept_item(c, location, index);
   if (!kept) return refuse(REBIRTH_BAD_ITEM);
 

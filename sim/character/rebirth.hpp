@@ -39,6 +39,11 @@ constexpr uint8_t perk_tier(uint32_t deepest) {
   return static_cast<uint8_t>(t < kPerkTierCap ? t : kPerkTierCap);
 }
 
+struct SavedCharacter;
+
+// Why a decoded, repaired character may not retire (unsound before shallow), or nothing when it may.
+std::optional<RebirthError> retire_refusal(const SavedCharacter& c);
+
 // The kept item as the heir receives it: base fixed, marked favourite, heir rank one higher (at most 8).
 Item make_heirloom(const Item& kept);
 

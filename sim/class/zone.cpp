@@ -34,6 +34,24 @@ Vec2 ring_point(const World& w, int32_t x, int32_t y, uint32_t dir) {
 
 }  // namespace
 
+int32_t zone_reach_px(uint8_t kind, uint8_t rune) {
+  switch (kind) {
+    case kZoneBolt: return rune == 2 ? 54 : 36;
+    case kZoneMeteor: return 76;
+    case kZoneBlizzard: return rune == 2 ? 40 : 80;
+    case kZoneThunder: return 22;
+    case kZoneTrap: return 50;
+    case kZoneSpin: return rune == 1 ? 80 : 64;
+    case kZoneSmoke: return rune == 2 ? 105 : 70;
+    case kZoneFlask: return 62;
+    case kZoneVines: return rune == 2 ? 96 : 64;
+    case kZoneGrove: return 90;
+    case kZoneSkeleton: return 36;
+    case kZoneWraith: return 26;
+    default: return 0;
+  }
+}
+
 // ---- the list and its limits ----
 
 void add_zone(World& w, const Zone& z) {
@@ -234,7 +252,7 @@ void act_bolt(Act& a) {
     z.y = static_cast<int32_t>(ny);
     if (a.life_before >= 2 && !any_mob_within(a.w, z.x, z.y, 11)) return;
   }
-  const int32_t r = a.rune == 2 ? 54 : 36;
+  const int32_t r = zone_reach_px(kZoneBolt, a.rune);
   a.fx(FX_SKILL_BLAST, z.x, z.y, r, z.skill);
   afflict_area(a.w, z.x, z.y, r, z.timer, z.owner, HitKind::Skill, z.skill);
   a.hit_area(z.x, z.y, r);
@@ -245,13 +263,14 @@ void act_bolt(Act& a) {
 void act_meteor(Act& a) {
   Zone& z = a.z;
   if (a.life_before >= 2) return;
-  a.fx(FX_SKILL_BLAST, z.x, z.y, 76, z.skill);
+  const int32_t r = zone_reach_px(kZoneMeteor, a.rune);
+  a.fx(FX_SKILL_BLAST, z.x, z.y, r, z.skill);
   if (a.rune == 2)
-    chill_area(a.w, z.x, z.y, 76, 75);
+    chill_area(a.w, z.x, z.y, r, 75);
   else
-    afflict_area(a.w, z.x, z.y, 76, z.timer, z.owner, HitKind::Skill, z.skill);
-  a.hit_area(z.x, z.y, 76);
-  knock_back(a.w, z.x, z.y, 76, 14);
+    afflict_area(a.w, z.x, z.y, r, z.timer, z.owner, HitKind::Skill, z.skill);
+  a.hit_area(z.x, z.y, r);
+  knock_back(a.w, z.x, z.y, r, 14);
   echo_cast(a.w, z, z.x, z.y);
   a.remove = true;
 }
@@ -266,7 +285,7 @@ void act_blizzard(Act& a) {
     a.follow_owner();
   }
   if (z.age % 10 != 0) return;
-  const int32_t r = a.rune == 2 ? 40 : 80;
+  const int32_t r = zone_reach_px(kZoneBlizzard, a.rune);
   a.chill_near(r, 30);
   a.hit_area(z.x, z.y, r);
 }
@@ -287,24 +306,26 @@ void act_thunder(Act& a) {
   const uint32_t m = near[(z.age / period) % near.size()];
   const int32_t mx = a.w.mobs.x[m], my = a.w.mobs.y[m];
   a.fx(FX_SKILL_BOLT, mx, sat_i32(int64_t{my} - 160 * 256), mx, my);
-  a.fx(FX_SKILL_BLAST, mx, my, 22, z.skill);
-  if (a.rune == 2) chill_area(a.w, mx, my, 22, 30);
-  a.hit_area(mx, my, 22);
+  const int32_t r = zone_reach_px(kZoneThunder, a.rune);
+  a.fx(FX_SKILL_BLAST, mx, my, r, z.skill);
+  if (a.rune == 2) chill_area(a.w, mx, my, r, 30);
+  a.hit_area(mx, my, r);
   echo_cast(a.w, z, mx, my);
 }
 
 void act_trap(Act& a) {
   Zone& z = a.z;
   if (z.age < 12 || !any_mob_within(a.w, z.x, z.y, 20)) return;  // arming, or waiting
-  a.fx(FX_SKILL_BLAST, z.x, z.y, 50, z.skill);
+  const int32_t r = zone_reach_px(kZoneTrap, a.rune);
+  a.fx(FX_SKILL_BLAST, z.x, z.y, r, z.skill);
   echo_cast(a.w, z, z.x, z.y);
   if (a.rune == 2) {
-    chill_area(a.w, z.x, z.y, 50, 45);
-    a.hit_area(z.x, z.y, 50);
-    knock_back(a.w, z.x, z.y, 50, 40);
+    chill_area(a.w, z.x, z.y, r, 45);
+    a.hit_area(z.x, z.y, r);
+    knock_back(a.w, z.x, z.y, r, 40);
   } else {
-    a.afflict_near(50, 30);
-    a.hit_area(z.x, z.y, 50);
+    a.afflict_near(r, 30);
+    a.hit_area(z.x, z.y, r);
   }
   a.remove = true;
 }
@@ -317,7 +338,7 @@ void act_spin(Act& a) {
   }
   a.follow_owner();
   if (z.age % 6 != 0) return;
-  const int32_t r = a.rune == 1 ? 80 : 64;
+  const int32_t r = zone_reach_px(kZoneSpin, a.rune);
   const uint32_t n = a.hit_area(z.x, z.y, r);
   whirl_mobs(a.w, z.owner, z.x, z.y, r, a.rune, n);
   echo_cast(a.w, z, z.x, z.y);
@@ -326,7 +347,7 @@ void act_spin(Act& a) {
 void act_smoke(Act& a) {
   Zone& z = a.z;
   if (z.age % 8 != 0) return;
-  const int32_t r = a.rune == 2 ? 105 : 70;
+  const int32_t r = zone_reach_px(kZoneSmoke, a.rune);
   ScratchRows near(a.w.scratch);
   mobs_near_into(a.w, z.x, z.y, r, kAreaResults, false, {}, near.vec());
   for (uint32_t m : near) {
@@ -341,25 +362,26 @@ void act_flask(Act& a) {
     z.x = sat_i32(int64_t{z.x} + z.vx);
     z.y = sat_i32(int64_t{z.y} + z.vy);
   }
+  const int32_t r = zone_reach_px(kZoneFlask, a.rune);
   if (z.age == 12) {
     z.vx = 0;
     z.vy = 0;
-    a.fx(FX_SKILL_BLAST, z.x, z.y, 62, z.skill);
+    a.fx(FX_SKILL_BLAST, z.x, z.y, r, z.skill);
     echo_cast(a.w, z, z.x, z.y);
     if (z.damage >= 1) {
-      a.afflict_near(62, 20);
-      a.hit_area(z.x, z.y, 62);
+      a.afflict_near(r, 20);
+      a.hit_area(z.x, z.y, r);
       a.remove = true;
     }
     return;
   }
-  if (z.age > 12 && (z.age - 12) % 10 == 0) a.afflict_near(62, 20);
+  if (z.age > 12 && (z.age - 12) % 10 == 0) a.afflict_near(r, 20);
 }
 
 void act_vines(Act& a) {
   Zone& z = a.z;
   if (z.age % 10 != 1) return;
-  const int32_t r = a.rune == 2 ? 96 : 64;
+  const int32_t r = zone_reach_px(kZoneVines, a.rune);
   a.chill_near(r, 24);
   a.hit_area(z.x, z.y, r);
 }
@@ -367,9 +389,10 @@ void act_vines(Act& a) {
 void act_grove(Act& a) {
   Zone& z = a.z;
   if (z.age % 15 != 0) return;
-  if (z.damage >= 1) a.hit_area(z.x, z.y, 90);
+  const int32_t r = zone_reach_px(kZoneGrove, a.rune);
+  if (z.damage >= 1) a.hit_area(z.x, z.y, r);
   const int32_t heal = sat_i32((3 * int64_t{skill_power(a.w, z.owner, z.skill)} + 50) / 100);
-  heal_players_near(a.w, z.owner, z.x, z.y, 90, heal);
+  heal_players_near(a.w, z.owner, z.x, z.y, r, heal);
 }
 
 void act_skeleton(Act& a) {
@@ -410,7 +433,7 @@ void act_skeleton(Act& a) {
     echo_cast(w, z, static_cast<int32_t>(tx), static_cast<int32_t>(ty));
     return;
   }
-  if (m || d2 > int64_t{9216} * 9216) {
+  if (m || d2 > radius2(zone_reach_px(kZoneSkeleton, a.rune))) {
     const Vec2 u = normalize256(ox, oy);
     const Vec2 n = slide_move(w.grid, z.x, z.y, u.x * 896 / 256, u.y * 896 / 256);
     z.vx = n.x - z.x;
@@ -432,7 +455,7 @@ void act_wraith(Act& a) {
     return;
   }
   const uint8_t heading = static_cast<uint8_t>((uint64_t{z.age} * 8947849 / (uint64_t{1} << 23) + 128u * z.side) % 256);
-  const Vec2 off = direction_vector(heading, 26);
+  const Vec2 off = direction_vector(heading, zone_reach_px(kZoneWraith, a.rune));
   const int64_t px = int64_t{a.owner().x} + off.x, py = int64_t{a.owner().y} + off.y;
   const int32_t sx = static_cast<int32_t>((px - z.x) / 4), sy = static_cast<int32_t>((py - z.y) / 4);
   z.x = sat_i32(int64_t{z.x} + sx);

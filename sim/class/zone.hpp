@@ -47,6 +47,11 @@ struct Zone {
   friend constexpr bool operator==(const Zone&, const Zone&) = default;
 };
 
+// The radius in px of one strike of a zone of `kind` whose skill has rune form `rune`; for the minions,
+// the distance they keep from their owner (a skeleton walks back beyond it, a wraith circles at it). 0 for
+// a kind without either.
+int32_t zone_reach_px(uint8_t kind, uint8_t rune);
+
 // Appends a zone, first removing the oldest zone of anyone when the list already holds 64.
 void add_zone(World& w, const Zone& z);
 // A trap of player p; p's oldest trap goes first when p already has 3 (8 with Minefield).

@@ -9,9 +9,6 @@ namespace zun {
 
 namespace {
 
-constexpr std::array<int32_t, 4> kArmourFactor = {0, 1, 2, 4};
-constexpr std::array<int32_t, 4> kMoveModifier = {0, 2, 0, -3};
-
 // The totals wrap on overflow rather than saturate.
 void add_wrap(int32_t& total, int32_t v) {
   total = static_cast<int32_t>(static_cast<uint32_t>(total) + static_cast<uint32_t>(v));

@@ -1,6 +1,7 @@
 #pragma once
 // Equipment: which item may go where and when, how empty places fill themselves, and how the worn items
 // sum into the gear totals. Every equipment change ends in refresh_gear_stats.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,6 +12,11 @@
 namespace zun {
 
 struct World;
+
+// By armour class 0..3 (none, light, medium, heavy): the armour factor and the move-speed modifier in
+// percent that a worn piece adds to the gear totals.
+inline constexpr std::array<int32_t, 4> kArmourFactor = {0, 1, 2, 4};
+inline constexpr std::array<int32_t, 4> kMoveModifier = {0, 2, 0, -3};
 
 // The equipment index of a gear slot: Weapon 0, Head 1, Chest 2, Hands 3, Feet 4, Ring 5, Amulet 7,
 // Relic 6.

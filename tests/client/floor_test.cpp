@@ -4,7 +4,7 @@
 #include <map>
 
 #include "sim/floor/town.hpp"
-#include "view_fixture.hpp"
+#include "run_view_fixture.hpp"
 
 namespace zun {
 namespace {
@@ -20,14 +20,14 @@ const Keys kBaseKeys = {"depth", "dive", "entrance", "stairs", "stairs_radius_px
 std::pair<float, float> xy(const Value& v) { return {v.v[0], v.v[1]}; }
 std::array<float, 4> rect(const Value& v) { return {v.v[0], v.v[1], v.v[2], v.v[3]}; }
 
-class FloorViews : public ViewTest {
+class FloorViews : public RunViewTest {
  protected:
   Value info(zx_object o) { return call(o, "floor_info"); }
 };
 
 TEST_F(FloorViews, EmptyWithoutAWorld) {
   zx_object host = hosting_node();
-  for (zx_object o : {blank(), client_node(server_of(host).port(), 61)}) {
+  for (zx_object o : {idle(), client_node(server_of(host).port(), 61)}) {
     const Value size = call(o, "arena_size");
     EXPECT_EQ(size.type, ZX_VECTOR2);
     EXPECT_EQ(xy(size), std::make_pair(0.0f, 0.0f));
@@ -47,7 +47,7 @@ TEST_F(FloorViews, RunsAndPillarsCoverEveryTileOnce) {
     bool arena;
   } cases[] = {{0, false}, {1, false}, {3, false}, {0, true}};
   for (const Case& c : cases) {
-    zx_object o = solo(30, c.depth, 5, c.arena);
+    zx_object o = solo_game(30, c.depth, 5, c.arena);
     const TileGrid& g = world(o).grid;
     EXPECT_EQ(xy(call(o, "arena_size")), std::make_pair(float(g.width) * 16, float(g.height) * 16));
     std::vector<int> cover(g.tiles.size(), 0);
@@ -76,7 +76,7 @@ TEST_F(FloorViews, RunsAndPillarsCoverEveryTileOnce) {
 }
 
 TEST_F(FloorViews, RunsSplitAtEveryBlockedValue) {
-  zx_object o = solo();
+  zx_object o = solo_game();
   TileGrid& g = world(o).grid;
   g = TileGrid::filled(4, 3, 0);
   for (int32_t x = 0; x < 4; ++x) g.tiles[g.index(x, 1)] = uint8_t(x + 1);  // wall, water, building, ...
@@ -91,7 +91,7 @@ TEST_F(FloorViews, RunsSplitAtEveryBlockedValue) {
 }
 
 TEST_F(FloorViews, TownInfo) {
-  zx_object o = solo();
+  zx_object o = solo_game();
   World& w = world(o);
   w.deepest[0] = 13;
   const Value d = info(o);
@@ -129,7 +129,7 @@ TEST_F(FloorViews, TownInfo) {
 
 // A building's rectangle is the outline of its letter on the town map.
 TEST_F(FloorViews, LandmarksOutlineTheirBuildings) {
-  zx_object o = solo();
+  zx_object o = solo_game();
   const Value d = info(o);
   const char letters[] = {'V', 'C', 'G', 'Q', 'L', 'H', 'H'};
   for (size_t i = 0; i < 7; ++i) {
@@ -157,7 +157,7 @@ TEST_F(FloorViews, PadsByTheShallowestDeepestFloor) {
     uint32_t deepest;
     std::array<int64_t, 3> depths;
   } cases[] = {{2, {0, 0, 0}}, {3, {3, 0, 0}}, {9, {3, 8, 0}}, {13, {3, 8, 13}}, {40, {28, 33, 38}}};
-  zx_object o = solo();
+  zx_object o = solo_game();
   World& w = world(o);
   for (const Case& c : cases) {
     w.deepest[0] = c.deepest;
@@ -192,7 +192,7 @@ TEST_F(FloorViews, PadsByTheShallowestDeepestFloor) {
 }
 
 TEST_F(FloorViews, KeyCountsByWhatTheFloorHas) {
-  zx_object o = solo(30, 7);
+  zx_object o = solo_game(30, 7);
   World& w = world(o);
   w.floor_info.chest.reset();
   w.floor_info.modifier = kNoModifier;
@@ -236,7 +236,7 @@ TEST_F(FloorViews, Modifiers) {
       {3, "Brittle Horde", "Mobs have a third less HP but hit a third harder", 0xB0E8FF},
       {4, "Volatile", "Essence reactions hit twice as hard", 0xC6E03A},
   };
-  zx_object o = solo(30, 7);
+  zx_object o = solo_game(30, 7);
   for (const Case& c : cases) {
     world(o).floor_info.modifier = c.modifier;
     const Value d = info(o);
@@ -247,7 +247,7 @@ TEST_F(FloorViews, Modifiers) {
 }
 
 TEST_F(FloorViews, ChestState) {
-  zx_object o = solo(30, 4);
+  zx_object o = solo_game(30, 4);
   World& w = world(o);
   w.floor_info.chest = Vec2{10, 12};
   const int32_t cx = 10 * 4096 + 2048, cy = 12 * 4096 + 2048;
@@ -286,7 +286,7 @@ TEST_F(FloorViews, ChestState) {
 }
 
 TEST_F(FloorViews, DwellsShrineAndWipeCountdown) {
-  zx_object o = solo(30, 2);
+  zx_object o = solo_game(30, 2);
   World& w = world(o);
   w.stairs_dwell = 15;
   w.portal_dwell = 45;
@@ -313,7 +313,7 @@ TEST_F(FloorViews, DwellsShrineAndWipeCountdown) {
 }
 
 TEST_F(FloorViews, OpenFieldIsFloorZeroButNoTown) {
-  zx_object o = solo(30, 5, 7, true);
+  zx_object o = solo_game(30, 5, 7, true);
   const Value d = info(o);
   EXPECT_EQ(field(d, "depth").i, 0);
   EXPECT_FALSE(field(d, "dive").b);
@@ -325,7 +325,7 @@ TEST_F(FloorViews, OpenFieldIsFloorZeroButNoTown) {
 }
 
 TEST_F(FloorViews, PacksLive) {
-  zx_object o = solo(200, 4);
+  zx_object o = solo_game(200, 4);
   World& w = world(o);
   const size_t n = w.floor_info.packs.size();
   ASSERT_GT(n, 1u);
@@ -352,7 +352,7 @@ TEST_F(FloorViews, PacksLive) {
     }
   EXPECT_EQ(call(o, "packs_live").i32, expect);
   // The town has no packs.
-  EXPECT_TRUE(call(solo(), "packs_live").i32.empty());
+  EXPECT_TRUE(call(solo_game(), "packs_live").i32.empty());
 }
 
 TEST_F(FloorViews, Layout) {
@@ -363,7 +363,7 @@ TEST_F(FloorViews, Layout) {
   const char* roles[] = {"plain", "entrance", "stairs", "arena", "vault", "shrine", "fishing", "boss"};
   const char* kinds[] = {"mixed", "runners", "guard", "swarm"};
   for (const Case& c : cases) {
-    zx_object o = solo(120, c.depth);
+    zx_object o = solo_game(120, c.depth);
     const FloorInfo& f = world(o).floor_info;
     const Value d = call(o, "floor_layout");
     EXPECT_EQ(keys(d), (Keys{"style", "theme", "boss", "vault", "arena", "rooms", "room_roles", "pack_centres",
@@ -398,7 +398,7 @@ TEST_F(FloorViews, Layout) {
       EXPECT_TRUE(f.packs.empty() && field(d, "pack_kinds").strings.empty());
     }
   }
-  zx_object o = solo(30, 2);
+  zx_object o = solo_game(30, 2);
   world(o).floor_info.fishing_spot = Vec2{3, 4};
   const Value d = call(o, "floor_layout");
   EXPECT_TRUE(field(d, "has_fishing").b);

@@ -4,7 +4,7 @@
 #include "sim/codec/snapshot.hpp"
 #include "sim/core/fixed.hpp"
 #include "sim/objective/objective_step.hpp"
-#include "view_fixture.hpp"
+#include "run_view_fixture.hpp"
 
 namespace zun {
 namespace {
@@ -21,17 +21,17 @@ Keys with(Keys a, const Keys& b) {
 std::pair<float, float> xy(const Value& v) { return {v.v[0], v.v[1]}; }
 std::pair<float, float> point(const Value& packed, size_t i) { return {packed.vec2[2 * i], packed.vec2[2 * i + 1]}; }
 
-class ObjectiveViews : public ViewTest {
+class ObjectiveViews : public RunViewTest {
  protected:
   // A solo node on the first dungeon floor (no boss) whose objective is of `kind`.
   zx_object floor_with(uint8_t kind) {
     for (int64_t depth = 1; depth < 60; ++depth) {
-      zx_object o = solo(160, depth, 3);
+      zx_object o = solo_game(160, depth, 3);
       const ObjectivePlan& p = world(o).floor_info.objective;
       if (p.kind == kind && p.boss_tier() == 0) return o;
     }
     ADD_FAILURE() << "no floor with objective " << int(kind);
-    return solo();
+    return solo_game();
   }
   Value info(zx_object o) { return call(o, "objective_info"); }
   bool debug(zx_object o, const char* action) { return call(o, "debug_objective", {Value::string(action)}).b; }
@@ -42,8 +42,8 @@ class ObjectiveViews : public ViewTest {
 };
 
 TEST_F(ObjectiveViews, NoneInTheTownOrTheOpenField) {
-  EXPECT_TRUE(info(blank()).keys.empty());
-  for (zx_object o : {solo(), solo(30, 4, 7, true)}) {
+  EXPECT_TRUE(info(idle()).keys.empty());
+  for (zx_object o : {solo_game(), solo_game(30, 4, 7, true)}) {
     const Value d = info(o);
     EXPECT_EQ(keys(d), Keys{"has"});
     EXPECT_FALSE(field(d, "has").b);
@@ -208,7 +208,7 @@ TEST_F(ObjectiveViews, WardenInterpolated) {
 // ---- the debug tool ----
 
 TEST_F(ObjectiveViews, DebugOnlyInASoloGame) {
-  EXPECT_FALSE(debug(blank(), "stand_stairs"));
+  EXPECT_FALSE(debug(idle(), "stand_stairs"));
   zx_object host = hosting_node();
   const PlayerSlot before = server_of(host).world().players[0];
   EXPECT_FALSE(debug(host, "stand_stairs"));
@@ -219,12 +219,12 @@ TEST_F(ObjectiveViews, DebugOnlyInASoloGame) {
 TEST_F(ObjectiveViews, RefusedActionsChangeNothing) {
   zx_object o = floor_with(OBJ_WARDS);
   frames(o, 3);
-  const size_t log = horde(o).solo()->log.size();
+  const size_t log = horde(o).solo_game()->log.size();
   const uint64_t digest = state_digest(world(o));
   for (const char* a : {"kill", "dance", "Clear", ""}) {
     EXPECT_FALSE(debug(o, a)) << a;
     EXPECT_FALSE(horde(o).replay_base.has_value()) << a;
-    EXPECT_EQ(horde(o).solo()->log.size(), log);
+    EXPECT_EQ(horde(o).solo_game()->log.size(), log);
     EXPECT_EQ(state_digest(world(o)), digest);
   }
 }
@@ -238,7 +238,7 @@ TEST_F(ObjectiveViews, ActionsWithNothingToStandAtStillTakeABase) {
     EXPECT_TRUE(debug(o, a)) << a;
     EXPECT_EQ(world(o).players[0], before) << a;
     EXPECT_TRUE(horde(o).replay_base.has_value()) << a;
-    EXPECT_TRUE(horde(o).solo()->log.empty());
+    EXPECT_TRUE(horde(o).solo_game()->log.empty());
   }
 }
 
@@ -289,7 +289,7 @@ TEST_F(ObjectiveViews, KillsKeepTheCountsAndTheReplay) {
   const uint16_t warden = w.floor_info.objective.target_rows[0];
   ASSERT_TRUE(debug(o, "kill"));
   EXPECT_EQ(w.mobs.alive[warden], 0);
-  EXPECT_TRUE(horde(o).solo()->log.empty());
+  EXPECT_TRUE(horde(o).solo_game()->log.empty());
   EXPECT_EQ(field(call(o, "stats"), "alive").i, int64_t(alive_mob_count(w)));
   frames(o, 1);
   Value d = info(o);

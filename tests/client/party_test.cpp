@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "sim/boons/boon_table.hpp"
-#include "view_fixture.hpp"
+#include "run_view_fixture.hpp"
 
 namespace zun {
 namespace {
@@ -15,7 +15,7 @@ using Keys = std::vector<std::string>;
 
 std::pair<float, float> xy(const Value& v) { return {v.v[0], v.v[1]}; }
 
-class PartyViews : public ViewTest {
+class PartyViews : public RunViewTest {
  protected:
   void place(PlayerSlot& s, int32_t px, int32_t py, int32_t x, int32_t y) {
     s.prev_x = px;
@@ -26,7 +26,7 @@ class PartyViews : public ViewTest {
 };
 
 TEST_F(PartyViews, EmptyWithoutAGame) {
-  zx_object o = blank();
+  zx_object o = idle();
   EXPECT_EQ(call(o, "party").type, ZX_ARRAY);
   EXPECT_TRUE(call(o, "party").items.empty());
   EXPECT_EQ(call(o, "other_players").type, ZX_PACKED_VECTOR2_ARRAY);
@@ -36,7 +36,7 @@ TEST_F(PartyViews, EmptyWithoutAGame) {
 }
 
 TEST_F(PartyViews, EntryOfEachPresentPlayer) {
-  zx_object o = solo();
+  zx_object o = solo_game();
   World& w = world(o);
   PlayerSlot& p = w.players[0];
   p.hp = -3;
@@ -75,7 +75,7 @@ TEST_F(PartyViews, EntryOfEachPresentPlayer) {
 }
 
 TEST_F(PartyViews, PositionsBetweenTheTicks) {
-  zx_object o = solo();
+  zx_object o = solo_game();
   World& w = world(o);
   place(w.players[0], 2560, 5120, 5120, 2560);
   w.players[1] = w.players[0];
@@ -132,7 +132,7 @@ TEST_F(PartyViews, AClientDrawsItsOwnPrediction) {
 }
 
 TEST_F(PartyViews, NearestMobDirection) {
-  zx_object o = solo(12);
+  zx_object o = solo_game(12);
   World& w = world(o);
   MobTable& m = w.mobs;
   std::fill(m.alive.begin(), m.alive.end(), uint8_t{0});
@@ -172,7 +172,7 @@ TEST_F(PartyViews, NearestMobDirection) {
 
 // Positions far apart: the squares of 33-bit differences and their sum stay in range.
 TEST_F(PartyViews, NearestMobAcrossTheWholeCoordinateRange) {
-  zx_object o = solo(4);
+  zx_object o = solo_game(4);
   World& w = world(o);
   MobTable& m = w.mobs;
   std::fill(m.alive.begin(), m.alive.end(), uint8_t{0});

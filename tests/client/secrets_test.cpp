@@ -1,7 +1,7 @@
 // The secrets views and the debug secret tool, through the stand-in engine.
 #include <gtest/gtest.h>
 
-#include "view_fixture.hpp"
+#include "run_view_fixture.hpp"
 
 namespace zun {
 namespace {
@@ -10,28 +10,28 @@ using standin::Value;
 
 std::pair<float, float> xy(const Value& v) { return {v.v[0], v.v[1]}; }
 
-class SecretViews : public ViewTest {
+class SecretViews : public RunViewTest {
  protected:
   // A solo node on the first dungeon floor with at least `n` secrets.
   zx_object floor_with_secrets(size_t n) {
     for (int64_t depth = 1; depth < 80; ++depth) {
-      zx_object o = solo(60, depth, 5);
+      zx_object o = solo_game(60, depth, 5);
       if (world(o).floor_info.secrets.size() >= n) return o;
     }
     ADD_FAILURE() << "no floor with " << n << " secrets";
-    return solo();
+    return solo_game();
   }
   Value debug(zx_object o, const char* action) { return call(o, "debug_secret", {Value::string(action)}); }
 };
 
 TEST_F(SecretViews, HitsNeededWithOrWithoutAGame) {
-  EXPECT_EQ(call(blank(), "secret_hits_needed").i, 3);
-  EXPECT_EQ(call(solo(), "secret_hits_needed").i, 3);
+  EXPECT_EQ(call(idle(), "secret_hits_needed").i, 3);
+  EXPECT_EQ(call(solo_game(), "secret_hits_needed").i, 3);
 }
 
 TEST_F(SecretViews, RecordsOfTheFloor) {
-  EXPECT_TRUE(call(blank(), "floor_secrets").i32.empty());
-  EXPECT_TRUE(call(solo(), "floor_secrets").i32.empty());  // the town
+  EXPECT_TRUE(call(idle(), "floor_secrets").i32.empty());
+  EXPECT_TRUE(call(solo_game(), "floor_secrets").i32.empty());  // the town
   zx_object o = floor_with_secrets(2);
   World& w = world(o);
   const std::vector<SecretWall>& s = w.floor_info.secrets;
@@ -67,14 +67,14 @@ TEST_F(SecretViews, MoreThanFourRecordsIsFatal) {
 }
 
 TEST_F(SecretViews, HitTheFirstClosedSecret) {
-  zx_object o = solo(30, 2);
+  zx_object o = solo_game(30, 2);
   World& w = world(o);
   w.floor_info.secrets = {SecretWall{12, 22, 3, 3, 10, 20, 1, 0}, SecretWall{40, 40, 3, 3, 30, 31, 0, 1}};
   w.secret_stages = {0, 0, 0, 0};
   EXPECT_EQ(xy(debug(o, "hit")), std::make_pair(168.0f, 328.0f));  // the centre of tile (10, 20)
   EXPECT_EQ(w.secret_stages[0], 1);
   EXPECT_TRUE(horde(o).replay_base.has_value());
-  EXPECT_TRUE(horde(o).solo()->log.empty());
+  EXPECT_TRUE(horde(o).solo_game()->log.empty());
   // With the first open the second takes the hit.
   w.secret_stages[0] = 3;
   EXPECT_EQ(xy(debug(o, "hit")), std::make_pair(488.0f, 504.0f));
@@ -85,23 +85,23 @@ TEST_F(SecretViews, HitTheFirstClosedSecret) {
   for (const char* a : {"Hit", "open", ""}) {
     EXPECT_EQ(xy(debug(o, a)), std::make_pair(0.0f, 0.0f)) << a;
     EXPECT_EQ(*horde(o).replay_base, base);
-    EXPECT_EQ(horde(o).solo()->log.size(), 1u);
+    EXPECT_EQ(horde(o).solo_game()->log.size(), 1u);
     EXPECT_EQ(w.secret_stages[1], 1);
   }
   // With every secret open there is nothing to act on.
   w.secret_stages = {3, 3, 0, 0};
   EXPECT_EQ(xy(debug(o, "hit")), std::make_pair(0.0f, 0.0f));
-  EXPECT_EQ(horde(o).solo()->log.size(), 1u);
+  EXPECT_EQ(horde(o).solo_game()->log.size(), 1u);
   // A hit while player 0 is away changes no stage but still answers and takes a base.
   w.secret_stages = {0, 0, 0, 0};
   w.players[0].present = false;
   EXPECT_EQ(xy(debug(o, "hit")), std::make_pair(168.0f, 328.0f));
   EXPECT_EQ(w.secret_stages[0], 0);
-  EXPECT_TRUE(horde(o).solo()->log.empty());
+  EXPECT_TRUE(horde(o).solo_game()->log.empty());
 }
 
 TEST_F(SecretViews, StandInFrontAndClear) {
-  zx_object o = solo(80, 2);
+  zx_object o = solo_game(80, 2);
   World& w = world(o);
   w.floor_info.secrets = {SecretWall{12, 22, 3, 3, 10, 20, 1, 0}};
   w.secret_stages = {0, 0, 0, 0};
@@ -135,7 +135,7 @@ TEST_F(SecretViews, StandInFrontAndClear) {
 }
 
 TEST_F(SecretViews, DebugOnlyInASoloGame) {
-  EXPECT_EQ(xy(debug(blank(), "hit")), std::make_pair(0.0f, 0.0f));
+  EXPECT_EQ(xy(debug(idle(), "hit")), std::make_pair(0.0f, 0.0f));
   zx_object host = hosting_node();
   EXPECT_EQ(xy(debug(host, "hit")), std::make_pair(0.0f, 0.0f));
   EXPECT_EQ(xy(debug(client_node(server_of(host).port(), 91), "stand")), std::make_pair(0.0f, 0.0f));

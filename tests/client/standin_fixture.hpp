@@ -3,6 +3,9 @@
 // node's own state) or loaded through its descriptor as the engine loads it.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "client/horde.hpp"
 #include "standin/engine.hpp"
 
@@ -10,14 +13,32 @@ extern "C" uint8_t zun_extension_entry(zx_get_proc_fn get_proc, void* library, z
 
 namespace zun {
 
+// A Dictionary's keys in their order.
+inline std::vector<std::string> keys_of(const standin::Value& d) {
+  std::vector<std::string> out;
+  for (const standin::Value& k : d.keys) out.push_back(k.s);
+  return out;
+}
+
 class LinkedEngine : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(engine.start_linked(&zun_extension_entry)) << engine.load_error(); }
-  void TearDown() override { engine.unload(); }
+  void TearDown() override {
+    // A handle a test freed itself may have been taken by a later object: only nodes are freed here.
+    for (zx_object o : nodes_)
+      if (engine.alive(o) && engine.class_of(o) == "Horde") engine.destroy(o);
+    engine.unload();
+  }
   Horde& horde(zx_object o) { return *static_cast<Horde*>(static_cast<zx::Wrapped*>(engine.instance_of(o))); }
+  // A new node, freed when the test ends.
+  zx_object new_node() {
+    zx_object o = engine.create("Horde");
+    nodes_.push_back(o);
+    return o;
+  }
   // A new node with the given start settings, made ready.
   zx_object ready_node(std::initializer_list<std::pair<const char*, standin::Value>> props = {}) {
-    zx_object o = engine.create("Horde");
+    zx_object o = new_node();
     for (const auto& [name, v] : props) EXPECT_TRUE(engine.set(o, name, v).ok()) << name;
     engine.ready(o);
     return o;
@@ -28,6 +49,9 @@ class LinkedEngine : public ::testing::Test {
     return r.value;
   }
   standin::Engine engine;
+
+ private:
+  std::vector<zx_object> nodes_;
 };
 
 class LoadedEngine : public ::testing::Test {

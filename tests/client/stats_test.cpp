@@ -5,7 +5,7 @@
 #include "sim/codec/snapshot.hpp"
 #include "sim/combat/weapons.hpp"
 #include "sim/gear/gear.hpp"
-#include "view_fixture.hpp"
+#include "run_view_fixture.hpp"
 
 namespace zun {
 namespace {
@@ -25,15 +25,15 @@ Keys joined(Keys a, const Keys& b) {
   return a;
 }
 
-class Stats : public ViewTest {
+class Stats : public RunViewTest {
  protected:
   Value stats(zx_object o) { return call(o, "stats"); }
   Value replay(zx_object o) { return call(o, "verify_replay"); }
 };
 
 TEST_F(Stats, KeyListsByGame) {
-  EXPECT_EQ(keys(stats(blank())), (Keys{"step_us", "avg_step_us", "net"}));
-  zx_object s = solo();
+  EXPECT_EQ(keys(stats(idle())), (Keys{"step_us", "avg_step_us", "net"}));
+  zx_object s = solo_game();
   const Value d = stats(s);
   EXPECT_EQ(keys(d), joined(kWorldKeys, {"step_us", "avg_step_us", "net"}));
   EXPECT_FALSE(field(d, "net").b);
@@ -95,7 +95,7 @@ TEST_F(Stats, ExperienceAndReviveCosts) {
       {755200 + 11340, 60, 1.0f, 11340, true},
       {UINT32_MAX, 60, 1.0f, 11340, true},
   };
-  zx_object o = solo();
+  zx_object o = solo_game();
   for (const Case& c : cases) {
     world(o).players[0].xp = c.xp;
     const Value d = stats(o);
@@ -116,7 +116,7 @@ TEST_F(Stats, EntranceReviveCostAndGold) {
       {0, 10, 10, true}, {0, 9, 10, false}, {1, 10, 10, true}, {7, 69, 70, false}, {7, 70, 70, true},
       {500'000'000, UINT32_MAX, 5'000'000'000, false},  // the product passes 32 bits
   };
-  zx_object o = solo();
+  zx_object o = solo_game();
   for (const Case& c : cases) {
     world(o).floor = c.floor;
     world(o).players[0].gold = c.gold;
@@ -137,7 +137,7 @@ TEST_F(Stats, ArmourPercent) {
       {30'000'000, 0, 70},  // armor x 100 passes 32 bits
       {INT32_MAX, UINT32_MAX, 19},
   };
-  zx_object o = solo();
+  zx_object o = solo_game();
   for (const Case& c : cases) {
     world(o).gear[0].armor = c.armor;
     world(o).floor = c.floor;
@@ -146,7 +146,7 @@ TEST_F(Stats, ArmourPercent) {
 }
 
 TEST_F(Stats, DodgeRefillAndReady) {
-  zx_object o = solo();
+  zx_object o = solo_game();
   PlayerSlot& p = world(o).players[0];
   const int32_t cooldown = player_stats(world(o), 0).dodge_refill;
   ASSERT_EQ(cooldown, 45);
@@ -177,7 +177,7 @@ TEST_F(Stats, ChargeByWeapon) {
       {WEAPON_HAMMER, 12, 0.5}, {WEAPON_HAMMER, 24, 1.0}, {WEAPON_HAMMER, 30, 1.0}, {WEAPON_BOW, 9, 0.5},
       {WEAPON_SWORD, 5, 1.0},   {WEAPON_FISTS, 0, 0.0},   {WEAPON_FISTS, 1, 1.0},
   };
-  zx_object o = solo();
+  zx_object o = solo_game();
   for (const Case& c : cases) {
     equip_weapon_class(world(o), 0, c.weapon);
     world(o).players[0].charge = c.charge;
@@ -188,7 +188,7 @@ TEST_F(Stats, ChargeByWeapon) {
 }
 
 TEST_F(Stats, GuardsAndTimers) {
-  zx_object o = solo();
+  zx_object o = solo_game();
   World& w = world(o);
   PlayerSlot& p = w.players[0];
   p.untouchable = 0;
@@ -257,8 +257,8 @@ TEST_F(Stats, ClientAttackKeysFollowThePrediction) {
 // ---- the replay check ----
 
 TEST_F(Stats, ReplayOfASoloGame) {
-  EXPECT_TRUE(replay(blank()).keys.empty());
-  zx_object o = started({{"mob_count", Value::integer(60)}, {"start_depth", Value::integer(1)}});
+  EXPECT_TRUE(replay(idle()).keys.empty());
+  zx_object o = ready_node({{"mob_count", Value::integer(60)}, {"start_depth", Value::integer(1)}});
   // Right after the start: an empty log and no base.
   Value r = replay(o);
   EXPECT_EQ(keys(r), (Keys{"live_hash", "replay_hash", "match", "ticks", "replay_ms"}));
@@ -294,7 +294,7 @@ TEST_F(Stats, ReplayOfASoloGame) {
 }
 
 TEST_F(Stats, AReplayBaseThatDoesNotLoadNeverMatches) {
-  zx_object o = solo();
+  zx_object o = solo_game();
   horde(o).replay_base = std::vector<uint8_t>{7, 0, 1, 2};
   const Value r = replay(o);
   EXPECT_EQ(field(r, "replay_hash").s, "0000000000000000");

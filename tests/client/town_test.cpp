@@ -2,18 +2,18 @@
 #include <gtest/gtest.h>
 
 #include "sim/floor/town.hpp"
-#include "view_fixture.hpp"
+#include "run_view_fixture.hpp"
 
 namespace zun {
 namespace {
 
 using standin::Value;
 
-class TownViews : public ViewTest {};
+class TownViews : public RunViewTest {};
 
 TEST_F(TownViews, TheMapWithOrWithoutAGame) {
-  zx_object o = solo();
-  for (zx_object n : {blank(), o}) {
+  zx_object o = solo_game();
+  for (zx_object n : {idle(), o}) {
     const Value rows = call(n, "town_map");
     ASSERT_EQ(rows.type, ZX_PACKED_STRING_ARRAY);
     ASSERT_EQ(rows.strings.size(), 44u);
@@ -64,7 +64,7 @@ TEST_F(TownViews, SpotsUnderThePlayer) {
       {12 * 4096 + 2048, 22 * 4096 + 2048, 0, -7, 8},  // on the dock, aiming into the pond
       {24 * 4096 + 2048, 13 * 4096, 7, 0, 0},
   };
-  zx_object o = solo();
+  zx_object o = solo_game();
   PlayerSlot& p = world(o).players[0];
   for (const Case& c : cases) {
     p.x = c.x;
@@ -76,17 +76,17 @@ TEST_F(TownViews, SpotsUnderThePlayer) {
 }
 
 TEST_F(TownViews, NoSpotsOffTheTownOrWhenDown) {
-  EXPECT_EQ(call(blank(), "town_here").i, 0);
+  EXPECT_EQ(call(idle(), "town_here").i, 0);
   const auto at_chest = [](World& w) {
     w.players[0].x = 19 * 4096 + 2048;
     w.players[0].y = 12 * 4096 + 2048;
   };
-  zx_object town = solo();
+  zx_object town = solo_game();
   at_chest(world(town));
   EXPECT_EQ(call(town, "town_here").i, 1);
   world(town).players[0].downed = true;
   EXPECT_EQ(call(town, "town_here").i, 0);
-  for (zx_object o : {solo(30, 2), solo(30, 0, 7, true)}) {
+  for (zx_object o : {solo_game(30, 2), solo_game(30, 0, 7, true)}) {
     at_chest(world(o));
     EXPECT_EQ(call(o, "town_here").i, 0);
   }

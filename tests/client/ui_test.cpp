@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/mobs/world_population.hpp"
-#include "view_fixture.hpp"
+#include "run_view_fixture.hpp"
 
 namespace zun {
 namespace {
@@ -10,11 +10,11 @@ namespace {
 using standin::Value;
 using Keys = std::vector<std::string>;
 
-class UiViews : public ViewTest {};
+class UiViews : public RunViewTest {};
 
 TEST_F(UiViews, PartyStatusOfASoloGame) {
-  EXPECT_TRUE(call(blank(), "party_status").items.empty());
-  zx_object o = started({{"mob_count", Value::integer(20)}});
+  EXPECT_TRUE(call(idle(), "party_status").items.empty());
+  zx_object o = ready_node({{"mob_count", Value::integer(20)}});
   EXPECT_TRUE(call(o, "party_status").items.empty());  // nobody has joined before the first frame
   engine.physics_process(o, 1.0 / 30);
   PlayerSlot& p = world(o).players[0];
@@ -71,8 +71,8 @@ TEST_F(UiViews, PartyStatusOfAHostWithTwoClients) {
 }
 
 TEST_F(UiViews, NetHealthByGame) {
-  EXPECT_EQ(keys(call(blank(), "net_health")), Keys{"net"});
-  zx_object o = solo();
+  EXPECT_EQ(keys(call(idle(), "net_health")), Keys{"net"});
+  zx_object o = solo_game();
   EXPECT_EQ(keys(call(o, "net_health")), Keys{"net"});
   EXPECT_FALSE(field(call(o, "net_health"), "net").b);
   zx_object host = hosting_node();
