@@ -26,8 +26,8 @@ class FloorViews : public RunViewTest {
 };
 
 TEST_F(FloorViews, EmptyWithoutAWorld) {
-  zx_object host = hosting_node();
-  for (zx_object o : {idle(), client_node(server_of(host).port(), 61)}) {
+  zx_object hub = hosting_node();
+  for (zx_object o : {idle(), client_node(server_of(hub).port(), 61)}) {
     const Value size = call(o, "arena_size");
     EXPECT_EQ(size.type, ZX_VECTOR2);
     EXPECT_EQ(xy(size), std::make_pair(0.0f, 0.0f));

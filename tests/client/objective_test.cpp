@@ -48,8 +48,8 @@ TEST_F(ObjectiveViews, NoneInTheTownOrTheOpenField) {
     EXPECT_EQ(keys(d), Keys{"has"});
     EXPECT_FALSE(field(d, "has").b);
   }
-  zx_object host = hosting_node();
-  EXPECT_TRUE(info(client_node(server_of(host).port(), 81)).keys.empty());
+  zx_object hub = hosting_node();
+  EXPECT_TRUE(info(client_node(server_of(hub).port(), 81)).keys.empty());
 }
 
 TEST_F(ObjectiveViews, KindsNamesAndColours) {
@@ -209,22 +209,22 @@ TEST_F(ObjectiveViews, WardenInterpolated) {
 
 TEST_F(ObjectiveViews, DebugOnlyInASoloGame) {
   EXPECT_FALSE(debug(idle(), "stand_stairs"));
-  zx_object host = hosting_node();
-  const PlayerSlot before = server_of(host).world().players[0];
-  EXPECT_FALSE(debug(host, "stand_stairs"));
-  EXPECT_EQ(server_of(host).world().players[0], before);
-  EXPECT_FALSE(debug(client_node(server_of(host).port(), 82), "clear"));
+  zx_object hub = hosting_node();
+  const PlayerSlot before = server_of(hub).world().players[0];
+  EXPECT_FALSE(debug(hub, "stand_stairs"));
+  EXPECT_EQ(server_of(hub).world().players[0], before);
+  EXPECT_FALSE(debug(client_node(server_of(hub).port(), 82), "clear"));
 }
 
 TEST_F(ObjectiveViews, RefusedActionsChangeNothing) {
   zx_object o = floor_with(OBJ_WARDS);
   frames(o, 3);
-  const size_t log = horde(o).solo_game()->log.size();
+  const size_t log = horde(o).solo()->log.size();
   const uint64_t digest = state_digest(world(o));
   for (const char* a : {"kill", "dance", "Clear", ""}) {
     EXPECT_FALSE(debug(o, a)) << a;
     EXPECT_FALSE(horde(o).replay_base.has_value()) << a;
-    EXPECT_EQ(horde(o).solo_game()->log.size(), log);
+    EXPECT_EQ(horde(o).solo()->log.size(), log);
     EXPECT_EQ(state_digest(world(o)), digest);
   }
 }
@@ -238,7 +238,7 @@ TEST_F(ObjectiveViews, ActionsWithNothingToStandAtStillTakeABase) {
     EXPECT_TRUE(debug(o, a)) << a;
     EXPECT_EQ(world(o).players[0], before) << a;
     EXPECT_TRUE(horde(o).replay_base.has_value()) << a;
-    EXPECT_TRUE(horde(o).solo_game()->log.empty());
+    EXPECT_TRUE(horde(o).solo()->log.empty());
   }
 }
 
@@ -289,7 +289,7 @@ TEST_F(ObjectiveViews, KillsKeepTheCountsAndTheReplay) {
   const uint16_t warden = w.floor_info.objective.target_rows[0];
   ASSERT_TRUE(debug(o, "kill"));
   EXPECT_EQ(w.mobs.alive[warden], 0);
-  EXPECT_TRUE(horde(o).solo_game()->log.empty());
+  EXPECT_TRUE(horde(o).solo()->log.empty());
   EXPECT_EQ(field(call(o, "stats"), "alive").i, int64_t(alive_mob_count(w)));
   frames(o, 1);
   Value d = info(o);

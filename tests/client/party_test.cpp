@@ -106,8 +106,8 @@ TEST_F(PartyViews, PositionsBetweenTheTicks) {
 }
 
 TEST_F(PartyViews, AClientDrawsItsOwnPrediction) {
-  zx_object host = hosting_node();
-  zx_object c = client_node(server_of(host).port(), 95);
+  zx_object hub = hosting_node();
+  zx_object c = client_node(server_of(hub).port(), 95);
   NetClient& n = client_of(c);
   n.predicted_pos = {5120, 2560};
   n.previous_pos = {2560, 2560};
@@ -120,7 +120,7 @@ TEST_F(PartyViews, AClientDrawsItsOwnPrediction) {
   EXPECT_TRUE(call(c, "other_players").vec2.empty());
   EXPECT_EQ(xy(call(c, "nearest_mob_direction", {Value::real(1000)})), std::make_pair(0.0f, 0.0f));
 
-  ASSERT_TRUE(drive({host, c}, [&] { return n.world && n.world->players[n.slot].present; }));
+  ASSERT_TRUE(drive({hub, c}, [&] { return n.world && n.world->players[n.slot].present; }));
   const Value list = call(c, "party");
   ASSERT_EQ(list.items.size(), 2u);
   for (const Value& e : list.items) {
@@ -128,7 +128,7 @@ TEST_F(PartyViews, AClientDrawsItsOwnPrediction) {
     EXPECT_EQ(field(e, "slot").i, int64_t(n.slot));
     EXPECT_EQ(xy(field(e, "pos")), xy(call(c, "player_position")));
   }
-  EXPECT_EQ(call(c, "other_players").vec2.size(), 2u);  // the host's own player
+  EXPECT_EQ(call(c, "other_players").vec2.size(), 2u);  // the hub's own player
 }
 
 TEST_F(PartyViews, NearestMobDirection) {
@@ -187,15 +187,15 @@ TEST_F(PartyViews, NearestMobAcrossTheWholeCoordinateRange) {
 }
 
 TEST_F(PartyViews, ALocalSlotOutOfRange) {
-  zx_object host = hosting_node();
-  std::get<HostGame>(horde(host).game).own_slot = 9;
+  zx_object hub = hosting_node();
+  std::get<HostGame>(horde(hub).game).own_slot = 9;
   engine.clear_errors();
-  EXPECT_FALSE(engine.call(host, "player_position", {}).ok());
-  EXPECT_FALSE(engine.call(host, "nearest_mob_direction", {Value::real(10)}).ok());
+  EXPECT_FALSE(engine.call(hub, "player_position", {}).ok());
+  EXPECT_FALSE(engine.call(hub, "nearest_mob_direction", {Value::real(10)}).ok());
   EXPECT_FALSE(engine.take_errors().empty());
   // The lists only compare slots with it.
-  EXPECT_TRUE(engine.call(host, "party", {}).ok());
-  EXPECT_TRUE(engine.call(host, "other_players", {}).ok());
+  EXPECT_TRUE(engine.call(hub, "party", {}).ok());
+  EXPECT_TRUE(engine.call(hub, "other_players", {}).ok());
 }
 
 }  // namespace

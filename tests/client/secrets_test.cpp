@@ -74,7 +74,7 @@ TEST_F(SecretViews, HitTheFirstClosedSecret) {
   EXPECT_EQ(xy(debug(o, "hit")), std::make_pair(168.0f, 328.0f));  // the centre of tile (10, 20)
   EXPECT_EQ(w.secret_stages[0], 1);
   EXPECT_TRUE(horde(o).replay_base.has_value());
-  EXPECT_TRUE(horde(o).solo_game()->log.empty());
+  EXPECT_TRUE(horde(o).solo()->log.empty());
   // With the first open the second takes the hit.
   w.secret_stages[0] = 3;
   EXPECT_EQ(xy(debug(o, "hit")), std::make_pair(488.0f, 504.0f));
@@ -85,19 +85,19 @@ TEST_F(SecretViews, HitTheFirstClosedSecret) {
   for (const char* a : {"Hit", "open", ""}) {
     EXPECT_EQ(xy(debug(o, a)), std::make_pair(0.0f, 0.0f)) << a;
     EXPECT_EQ(*horde(o).replay_base, base);
-    EXPECT_EQ(horde(o).solo_game()->log.size(), 1u);
+    EXPECT_EQ(horde(o).solo()->log.size(), 1u);
     EXPECT_EQ(w.secret_stages[1], 1);
   }
   // With every secret open there is nothing to act on.
   w.secret_stages = {3, 3, 0, 0};
   EXPECT_EQ(xy(debug(o, "hit")), std::make_pair(0.0f, 0.0f));
-  EXPECT_EQ(horde(o).solo_game()->log.size(), 1u);
+  EXPECT_EQ(horde(o).solo()->log.size(), 1u);
   // A hit while player 0 is away changes no stage but still answers and takes a base.
   w.secret_stages = {0, 0, 0, 0};
   w.players[0].present = false;
   EXPECT_EQ(xy(debug(o, "hit")), std::make_pair(168.0f, 328.0f));
   EXPECT_EQ(w.secret_stages[0], 0);
-  EXPECT_TRUE(horde(o).solo_game()->log.empty());
+  EXPECT_TRUE(horde(o).solo()->log.empty());
 }
 
 TEST_F(SecretViews, StandInFrontAndClear) {
@@ -136,9 +136,9 @@ TEST_F(SecretViews, StandInFrontAndClear) {
 
 TEST_F(SecretViews, DebugOnlyInASoloGame) {
   EXPECT_EQ(xy(debug(idle(), "hit")), std::make_pair(0.0f, 0.0f));
-  zx_object host = hosting_node();
-  EXPECT_EQ(xy(debug(host, "hit")), std::make_pair(0.0f, 0.0f));
-  EXPECT_EQ(xy(debug(client_node(server_of(host).port(), 91), "stand")), std::make_pair(0.0f, 0.0f));
+  zx_object hub = hosting_node();
+  EXPECT_EQ(xy(debug(hub, "hit")), std::make_pair(0.0f, 0.0f));
+  EXPECT_EQ(xy(debug(client_node(server_of(hub).port(), 91), "stand")), std::make_pair(0.0f, 0.0f));
 }
 
 // After a debug secret the replay starts from the new base and counts only the ticks since.

@@ -43,9 +43,9 @@ TEST_F(Stats, KeyListsByGame) {
   EXPECT_EQ(field(d, "avg_step_us").f, horde(s).avg_step_us);
 
   // A hosting node counts its players once, in the world keys' place.
-  zx_object host = hosting_node();
-  ASSERT_TRUE(drive({host}, [&] { return server_of(host).world().players[0].present; }));
-  const Value hd = stats(host);
+  zx_object hub = hosting_node();
+  ASSERT_TRUE(drive({hub}, [&] { return server_of(hub).world().players[0].present; }));
+  const Value hd = stats(hub);
   EXPECT_EQ(keys(hd), joined(kWorldKeys, {"step_us", "avg_step_us", "net", "hosting", "phase", "reconnects"}));
   EXPECT_FALSE(field(hd, "net").b);
   EXPECT_TRUE(field(hd, "hosting").b);
@@ -54,7 +54,7 @@ TEST_F(Stats, KeyListsByGame) {
   EXPECT_EQ(field(hd, "reconnects").i, 0);
 
   // A client before its world has only the timing and network keys.
-  zx_object client = client_node(server_of(host).port(), 41);
+  zx_object client = client_node(server_of(hub).port(), 41);
   const Keys net = {"step_us", "avg_step_us", "net", "phase", "slot", "down_kbps", "up_kbps", "desyncs",
                     "hash_checks", "backlog"};
   const Value cd = stats(client);
@@ -63,7 +63,7 @@ TEST_F(Stats, KeyListsByGame) {
   EXPECT_EQ(field(cd, "phase").s, "connecting");
   EXPECT_EQ(field(cd, "backlog").i, 0);
   // With its world it adds the world keys in front.
-  ASSERT_TRUE(drive({host, client}, [&] { return client_of(client).world && client_of(client).world->tick > 3; }));
+  ASSERT_TRUE(drive({hub, client}, [&] { return client_of(client).world && client_of(client).world->tick > 3; }));
   const Value cw = stats(client);
   EXPECT_EQ(keys(cw), joined(kWorldKeys, {"step_us", "avg_step_us", "net", "phase", "slot", "down_kbps", "up_kbps",
                                            "desyncs", "hash_checks", "backlog"}));
@@ -213,8 +213,8 @@ TEST_F(Stats, GuardsAndTimers) {
 }
 
 TEST_F(Stats, ClientPhasesAndRates) {
-  zx_object host = hosting_node();
-  zx_object c = client_node(server_of(host).port(), 42);
+  zx_object hub = hosting_node();
+  zx_object c = client_node(server_of(hub).port(), 42);
   const char* texts[] = {"host runs a different version", "host runs different game rules", "connecting", "syncing",
                          "running", "host full"};
   for (uint8_t phase = 0; phase < 6; ++phase) {
@@ -238,9 +238,9 @@ TEST_F(Stats, ClientPhasesAndRates) {
 }
 
 TEST_F(Stats, ClientAttackKeysFollowThePrediction) {
-  zx_object host = hosting_node();
-  zx_object c = client_node(server_of(host).port(), 43);
-  ASSERT_TRUE(drive({host, c}, [&] { return client_of(c).world.has_value(); }));
+  zx_object hub = hosting_node();
+  zx_object c = client_node(server_of(hub).port(), 43);
+  ASSERT_TRUE(drive({hub, c}, [&] { return client_of(c).world.has_value(); }));
   NetClient& n = client_of(c);
   n.predicted_player.atk_seq = 5;
   n.predicted_player.atk_step = 2;
@@ -304,24 +304,24 @@ TEST_F(Stats, AReplayBaseThatDoesNotLoadNeverMatches) {
 }
 
 TEST_F(Stats, ReplayOnHostAndClient) {
-  zx_object host = hosting_node();
-  zx_object c = client_node(server_of(host).port(), 44);
+  zx_object hub = hosting_node();
+  zx_object c = client_node(server_of(hub).port(), 44);
   // A client that has compared no digest does not match yet.
   Value r = replay(c);
   EXPECT_EQ(keys(r), (Keys{"match", "ticks", "hash_checks"}));
   EXPECT_FALSE(field(r, "match").b);
   EXPECT_EQ(field(r, "ticks").i, 0);
-  ASSERT_TRUE(drive({host, c}, [&] { return client_of(c).hash_checks >= 2; }));
+  ASSERT_TRUE(drive({hub, c}, [&] { return client_of(c).hash_checks >= 2; }));
   r = replay(c);
   EXPECT_TRUE(field(r, "match").b);
   EXPECT_EQ(field(r, "ticks").i, int64_t(client_of(c).ticks_stepped));
   EXPECT_EQ(field(r, "hash_checks").i, int64_t(client_of(c).hash_checks));
 
-  r = replay(host);
+  r = replay(hub);
   EXPECT_EQ(keys(r), (Keys{"live_hash", "replay_hash", "match", "ticks", "replay_ms"}));
   EXPECT_TRUE(field(r, "match").b);
   EXPECT_EQ(field(r, "live_hash").s, field(r, "replay_hash").s);
-  EXPECT_EQ(field(r, "ticks").i, int64_t(server_of(host).replay_log().size()));
+  EXPECT_EQ(field(r, "ticks").i, int64_t(server_of(hub).replay_log().size()));
   EXPECT_GT(field(r, "ticks").i, 0);
 }
 

@@ -90,8 +90,8 @@ TEST_F(TownViews, NoSpotsOffTheTownOrWhenDown) {
     at_chest(world(o));
     EXPECT_EQ(call(o, "town_here").i, 0);
   }
-  zx_object host = hosting_node();
-  EXPECT_EQ(call(client_node(server_of(host).port(), 71), "town_here").i, 0);
+  zx_object hub = hosting_node();
+  EXPECT_EQ(call(client_node(server_of(hub).port(), 71), "town_here").i, 0);
 }
 
 }  // namespace

@@ -43,17 +43,17 @@ TEST_F(UiViews, PartyStatusOfASoloGame) {
 }
 
 TEST_F(UiViews, PartyStatusOfAHostWithTwoClients) {
-  zx_object host = hosting_node();
-  const uint16_t port = server_of(host).port();
+  zx_object hub = hosting_node();
+  const uint16_t port = server_of(hub).port();
   zx_object a = client_node(port, 51), b = client_node(port, 52);
   // Before its first snapshot a client shows nobody.
   EXPECT_TRUE(call(a, "party_status").items.empty());
-  ASSERT_TRUE(drive({host, a, b}, [&] {
-    const World& w = server_of(host).world();
+  ASSERT_TRUE(drive({hub, a, b}, [&] {
+    const World& w = server_of(hub).world();
     return present_player_count(w) == 3 && client_of(a).world && client_of(b).world;
   }));
-  const uint64_t own = std::get<HostGame>(horde(host).game).own_slot;
-  const Value list = call(host, "party_status");
+  const uint64_t own = std::get<HostGame>(horde(hub).game).own_slot;
+  const Value list = call(hub, "party_status");
   ASSERT_EQ(list.items.size(), 3u);
   int64_t previous = -1;
   for (const Value& e : list.items) {
@@ -75,9 +75,9 @@ TEST_F(UiViews, NetHealthByGame) {
   zx_object o = solo_game();
   EXPECT_EQ(keys(call(o, "net_health")), Keys{"net"});
   EXPECT_FALSE(field(call(o, "net_health"), "net").b);
-  zx_object host = hosting_node();
-  EXPECT_EQ(keys(call(host, "net_health")), Keys{"net"});
-  zx_object c = client_node(server_of(host).port(), 53);
+  zx_object hub = hosting_node();
+  EXPECT_EQ(keys(call(hub, "net_health")), Keys{"net"});
+  zx_object c = client_node(server_of(hub).port(), 53);
   NetClient& n = client_of(c);
   n.corrections = 4;
   n.max_correction_px = 7;
@@ -89,7 +89,7 @@ TEST_F(UiViews, NetHealthByGame) {
   EXPECT_EQ(field(d, "corrections").i, 4);
   EXPECT_EQ(field(d, "correction_px_max").type, ZX_FLOAT);
   EXPECT_EQ(field(d, "correction_px_max").f, 7.0);
-  ASSERT_TRUE(drive({host, c}, [&] { return n.world.has_value(); }));
+  ASSERT_TRUE(drive({hub, c}, [&] { return n.world.has_value(); }));
   // The backlog is the confirmed tick less the world's, never below 0.
   n.contiguous_tick = n.world->tick + 6;
   EXPECT_EQ(field(call(c, "net_health"), "backlog").i, 6);
