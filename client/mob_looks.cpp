@@ -42,11 +42,31 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kPoseAction = 4.0f;
 constexpr float kPoseAsleep = 5.0f;
 
-// floor(v) as an unsigned 32-bit value, saturating; NaN gives 0.
+// The float helpers below give exactly what the library's floor, trunc, round and fmod give for the values
+// they are used on, without a library call per mob slot.
+
+// floor(v) as an unsigned 32-bit value, saturating; NaN gives 0. For v > 0 the conversion's truncation is
+// the floor.
 uint32_t floor_u32(float v) {
   if (!(v > 0.0f)) return 0;
   if (v >= 4294967296.0f) return UINT32_MAX;
-  return static_cast<uint32_t>(std::floor(v));
+  return static_cast<uint32_t>(v);
+}
+
+constexpr float kIntegral = 8388608.0f;  // 2^23: every float at least this large is a whole number
+
+float trunc_f(float v) {
+  if (!(std::fabs(v) < kIntegral)) return v;  // whole, infinite or NaN
+  return std::copysign(static_cast<float>(static_cast<int32_t>(v)), v);
+}
+
+// Halves away from zero.
+float round_f(float v) {
+  const float t = trunc_f(v);
+  const float frac = v - t;  // exact
+  if (frac >= 0.5f) return t + 1.0f;
+  if (frac <= -0.5f) return t - 1.0f;
+  return t;
 }
 
 float pixels(int32_t prev, int32_t cur, float alpha) { return lerp_units(prev, cur, alpha) / 256.0f; }
@@ -104,6 +124,10 @@ void fill_mob_looks(MobLookState& looks, const World& w, float alpha, float delt
   const float clock = static_cast<float>(tick_before) + alpha;
   const float frame_ticks = delta * 30.0f;
 
+  // Each look kind's quad scale before the glow, the elite or boss factor and the motion.
+  std::array<float, kLookTable.size()> look_scale;
+  for (size_t h = 0; h < kLookTable.size(); ++h) look_scale[h] = kLookTable[h].size * kLookTable[h].cell / size_px;
+
   const size_t recoils = w.hit_flash.size();
   float* const phase = looks.phase.data();
   float* const facing = looks.facing.data();
@@ -147,15 +171,14 @@ void fill_mob_looks(MobLookState& looks, const World& w, float alpha, float delt
       pose = kPoseAsleep;
     } else {
       if (look.faces && points > 0) {
+        // The first of equally near points wins. Selects rather than branches: which is nearer is random.
         size_t best = 0;
-        float best_d2 = 0.0f;
-        for (size_t k = 0; k < points; ++k) {
+        float best_d2 = (point_x[0] - x) * (point_x[0] - x) + (point_y[0] - y) * (point_y[0] - y);
+        for (size_t k = 1; k < points; ++k) {
           const float ddx = point_x[k] - x, ddy = point_y[k] - y;
           const float d2 = ddx * ddx + ddy * ddy;
-          if (k == 0 || d2 < best_d2) {
-            best = k;
-            best_d2 = d2;
-          }
+          best = d2 < best_d2 ? k : best;
+          best_d2 = std::min(best_d2, d2);
         }
         const float dx = point_x[best] - x;
         if (std::fabs(dx) > 3.0f) facing[i] = dx > 0.0f ? 1.0f : -1.0f;
@@ -175,7 +198,8 @@ void fill_mob_looks(MobLookState& looks, const World& w, float alpha, float delt
         pose = static_cast<float>(floor_u32(0.37f * fi + 0.3f * clock) % 4);
       } else if (h == 7 || h == 11) {
         const uint32_t step = static_cast<uint32_t>(5u * static_cast<uint32_t>(i) + tick_before);
-        const float v = std::fmod(static_cast<float>(step % 24) + alpha, 24.0f);
+        float v = static_cast<float>(step % 24) + alpha;
+        if (!(v >= 0.0f && v < 24.0f)) v = std::fmod(v, 24.0f);
         if (v < 10.0f) {
           const float s = std::sin(kPi * v / 10.0f);
           lift = 6.0f * s;
@@ -194,15 +218,15 @@ void fill_mob_looks(MobLookState& looks, const World& w, float alpha, float delt
         const float speed = std::sqrt(a * a + b * b);
         if (speed < 24.0f) {
           const float v = speed * frame_ticks / look.stride + phase[i];
-          phase[i] = v - std::trunc(v);
+          phase[i] = v - trunc_f(v);
         }
         pose = static_cast<float>(floor_u32(phase[i] * 4.0f) % 4);
       }
     }
 
-    const float size = scale * (look.size * look.cell / size_px);
+    const float size = scale * look_scale[h];
     const float g = 1.0f + 0.18f * glow;
-    const float tint = asleep ? kTints[i % 7] * 0.5f : kTints[i % 7];
+    const float tint = kTints[i % 7] * (asleep ? 0.5f : 1.0f);
     f[0] = sx * (g + 0.3f * m) * size * facing[i];
     f[1] = 0.0f;
     f[2] = 0.0f;
@@ -218,7 +242,7 @@ void fill_mob_looks(MobLookState& looks, const World& w, float alpha, float delt
     f[12] = pose * look.cell;
     f[13] = look.row;
     f[14] = look.cell;
-    f[15] = std::round(15.0f * glow) + std::min(m, 0.99f);
+    f[15] = round_f(15.0f * glow) + std::min(m, 0.99f);
   }
 }
 
