@@ -506,7 +506,9 @@ or, without one, from standard input. One command a line; '#' starts a comment.
   get NAME PROPERTY          read a property through its getter
   ready NAME                 call _ready
   frames NAME N [FRACTION]   N physics frames at delta 1/30, each followed by one drawn frame
-                             (_process, delta 1/30) at that interpolation fraction (default 1.0)
+                             (_process, delta 1/30) at that interpolation fraction (default 1.0);
+                             NAME may be several names joined by commas (a host and its clients), which
+                             take each frame in turn
   call NAME METHOD ARG...    checked call of a method
   static CLASS METHOD ARG... call a static method without an instance
   userdir PATH               set the user data directory (a word or a quoted string)
@@ -635,16 +637,30 @@ void Runner::execute(const Command& c, int64_t line) {
       if (!target(o)) return;
       if (!engine_.ready(o)) return print_error(line, engine_.class_of(o) + " does not answer _ready");
       return quiet(mark);
-    case Op::Frames:
-      if (!target(o)) return;
+    case Op::Frames: {
+      // Several nodes, named with commas between, take each frame in turn (a host and its clients).
+      std::vector<zx_object> nodes;
+      size_t from = 0;
+      const std::string all = c.target;
+      while (from <= all.size()) {
+        const size_t comma = std::min(all.find(',', from), all.size());
+        const std::string one = all.substr(from, comma - from);
+        zx_object n = object(one);
+        if (n == nullptr || !engine_.alive(n)) return print_error(line, "no object named " + one);
+        nodes.push_back(n);
+        from = comma + 1;
+      }
       for (int64_t k = 0; k < c.count; ++k) {
-        bool physics = engine_.physics_process(o, k_physics_delta);
-        engine_.set_interpolation_fraction(c.fraction);
-        bool drawn = engine_.process(o, k_physics_delta);
-        if (!physics && !drawn)
-          return print_error(line, engine_.class_of(o) + " answers neither _physics_process nor _process");
+        for (zx_object n : nodes) {
+          bool physics = engine_.physics_process(n, k_physics_delta);
+          engine_.set_interpolation_fraction(c.fraction);
+          bool drawn = engine_.process(n, k_physics_delta);
+          if (!physics && !drawn)
+            return print_error(line, engine_.class_of(n) + " answers neither _physics_process nor _process");
+        }
       }
       return quiet(mark);
+    }
     case Op::Call:
       if (!target(o)) return;
       return result(engine_.call(o, c.member, c.args), mark);

@@ -1,0 +1,221 @@
+// The node through the stand-in engine: game start, the multimesh, failed starts, the client's leave and the
+// hosting node's own character.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "net/packets.hpp"
+#include "net/udp.hpp"
+#include "sim/character/blob.hpp"
+#include "sim/codec/snapshot.hpp"
+#include "standin_fixture.hpp"
+
+namespace zun {
+namespace {
+
+using standin::Value;
+
+// A loopback port nobody holds right now.
+uint16_t free_port() {
+  std::optional<UdpSocket> s = UdpSocket::bind(SocketAddr::v4(127, 0, 0, 1, 0));
+  return s ? s->local_addr()->port : 0;
+}
+
+class NodeEngine : public LinkedEngine {
+ protected:
+  void SetUp() override {
+    LinkedEngine::SetUp();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("zun_node_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    engine.set_user_data_dir(dir_.string());
+  }
+  void TearDown() override {
+    LinkedEngine::TearDown();
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(NodeEngine, ReadyBuildsTheMonsterMeshAndFitsIt) {
+  zx_object o = ready_node({{"mob_count", Value::integer(40)}, {"mob_size_px", Value::real(10.0)}});
+  ASSERT_TRUE(horde(o).is_solo());
+  zx_object mm = engine.node_multimesh(o);
+  ASSERT_NE(mm, nullptr);
+  const standin::MultiMeshState* st = engine.multimesh(mm);
+  ASSERT_NE(st, nullptr);
+  EXPECT_EQ(st->transform_format, 0);
+  EXPECT_TRUE(st->use_colors);
+  EXPECT_TRUE(st->use_custom_data);
+  EXPECT_EQ(st->stride(), 16);
+  EXPECT_EQ(st->instance_count, 40);
+  EXPECT_EQ(st->custom_aabb, (std::array<float, 6>{-64, -64, -1, 2176, 2176, 2}));
+  ASSERT_NE(st->mesh, nullptr);
+  EXPECT_EQ(engine.plane_mesh_size(st->mesh), (std::array<float, 2>{10, -10}));
+  // The same count again: not one engine call.
+  engine.reset_counts();
+  horde(o).resize_mob_instances(40);
+  EXPECT_EQ(engine.engine_calls(), 0u);
+  // Each drawn frame hands over 16 floats per mob slot.
+  engine.physics_process(o, 1.0 / 30);
+  engine.process(o, 1.0 / 60);
+  EXPECT_EQ(st->buffer.size(), 40u * 16);
+  EXPECT_EQ(st->buffer_sets, 1u);
+  engine.destroy(o);
+}
+
+TEST_F(NodeEngine, ModeChoice) {
+  const uint16_t port = free_port();
+  zx_object host = ready_node({{"host_port", Value::integer(port)},
+                               {"connect_to", Value::string("127.0.0.1:1")},
+                               {"arena", Value::boolean(true)},
+                               {"start_depth", Value::integer(7)},
+                               {"mob_count", Value::integer(30)}});
+  ASSERT_NE(horde(host).host(), nullptr);
+  const World* hw = horde(host).current_world();
+  EXPECT_EQ(hw->config.open_field, 0);
+  EXPECT_EQ(hw->config.start_depth, 7u);
+  EXPECT_EQ(horde(host).local_slot(), 0u);
+  EXPECT_EQ(horde(host).instance_count, 30u);
+
+  zx_object client = ready_node({{"connect_to", Value::string("127.0.0.1:" + std::to_string(port))}});
+  ASSERT_NE(horde(client).client(), nullptr);
+  EXPECT_EQ(horde(client).current_world(), nullptr);  // no snapshot yet
+  engine.physics_process(client, 1.0 / 30);
+  EXPECT_EQ(horde(client).instance_count, 0u);
+  EXPECT_EQ(horde(client).last_pressure.count, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "net_token"));  // the token was made before connecting
+
+  zx_object solo = ready_node({{"arena", Value::boolean(true)}, {"start_depth", Value::integer(7)}});
+  ASSERT_TRUE(horde(solo).is_solo());
+  EXPECT_EQ(horde(solo).current_world()->config.open_field, 1);
+  EXPECT_EQ(horde(solo).current_world()->config.start_depth, 0u);
+  for (zx_object o : {host, client, solo}) engine.destroy(o);
+}
+
+TEST_F(NodeEngine, AFailedBindLeavesNoGame) {
+  const uint16_t port = free_port();
+  zx_object first = ready_node({{"host_port", Value::integer(port)}});
+  ASSERT_NE(horde(first).host(), nullptr);
+  engine.clear_errors();
+  zx_object second = ready_node({{"host_port", Value::integer(port)}});
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(horde(second).game));
+  std::vector<standin::ErrorLine> e = engine.take_errors();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].message.rfind("host on udp " + std::to_string(port) + ": ", 0), 0u) << e[0].message;
+  EXPECT_EQ(call(second, "party").items.size(), 0u);
+  EXPECT_FALSE(call(second, "character_ready").b);
+  engine.physics_process(second, 1.0 / 30);
+  engine.process(second, 1.0 / 60);
+  engine.destroy(first);
+  engine.destroy(second);
+}
+
+TEST_F(NodeEngine, AFailedConnectLeavesNoGameButATokenFile) {
+  engine.clear_errors();
+  zx_object o = ready_node({{"connect_to", Value::string("no such host name:1")}});
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(horde(o).game));
+  std::vector<standin::ErrorLine> e = engine.take_errors();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].message.rfind("connect no such host name:1: ", 0), 0u) << e[0].message;
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "net_token"));
+  engine.destroy(o);
+}
+
+TEST_F(NodeEngine, DisconnectSendsOneLeaveAndTheSessionGoesOn) {
+  std::optional<UdpSocket> fake_host = UdpSocket::bind(SocketAddr::v4(127, 0, 0, 1, 0));
+  ASSERT_TRUE(fake_host);
+  const uint16_t port = fake_host->local_addr()->port;
+  zx_object o = ready_node({{"connect_to", Value::string("127.0.0.1:" + std::to_string(port))}});
+  ASSERT_NE(horde(o).client(), nullptr);
+  std::array<uint8_t, 2048> buf{};
+  while (fake_host->recv_from(buf).status == RecvStatus::Ok) {
+  }
+  call(o, "disconnect");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::vector<size_t> leaves;
+  while (std::chrono::steady_clock::now() < deadline && leaves.empty()) {
+    RecvResult r = fake_host->recv_from(buf);
+    if (r.status != RecvStatus::Ok) continue;
+    if (packet_kind(std::span(buf.data(), r.len)) == uint8_t(PacketKind::Leave)) leaves.push_back(r.len);
+  }
+  ASSERT_EQ(leaves.size(), 1u);
+  EXPECT_EQ(leaves[0], 8u);
+  EXPECT_NE(horde(o).client(), nullptr);
+  // Solo and hosting nodes: nothing.
+  zx_object solo = ready_node({{"mob_count", Value::integer(5)}});
+  EXPECT_TRUE(engine.call(solo, "disconnect", {}).ok());
+  engine.destroy(o);
+  engine.destroy(solo);
+}
+
+std::vector<uint8_t> blob_with_gold(uint32_t gold) {
+  SimConfig c;
+  c.mob_count = 5;
+  c.width_px = c.height_px = 2048;
+  World w = create(c);
+  step(w, TickInput::solo({}));
+  w.players[0].gold = gold;
+  return character_blob(w, 0);
+}
+
+TEST_F(NodeEngine, AHostingNodesOwnCharacterJoinsWhenHandedInBeforeTheFirstFrame) {
+  zx_object early = ready_node({{"host_port", Value::integer(free_port())}, {"mob_count", Value::integer(5)}});
+  ASSERT_NE(horde(early).host(), nullptr);
+  horde(early).host()->server->set_local_character(blob_with_gold(777));  // what bring_character hands over
+  engine.physics_process(early, 1.0 / 30);
+  EXPECT_TRUE(horde(early).current_world()->players[0].present);
+  EXPECT_EQ(horde(early).current_world()->players[0].gold, 777u);
+
+  zx_object late = ready_node({{"host_port", Value::integer(free_port())}, {"mob_count", Value::integer(5)}});
+  engine.physics_process(late, 1.0 / 30);  // joins as a new character
+  horde(late).host()->server->set_local_character(blob_with_gold(777));
+  engine.physics_process(late, 1.0 / 30);
+  EXPECT_TRUE(horde(late).current_world()->players[0].present);
+  EXPECT_NE(horde(late).current_world()->players[0].gold, 777u);
+  engine.destroy(early);
+  engine.destroy(late);
+}
+
+TEST_F(NodeEngine, SoloFramesThroughTheEngineMatchDirectStepping) {
+  zx_object o = ready_node({{"mob_count", Value::integer(300)}, {"seed", Value::integer(7)}});
+  SimConfig c;
+  c.obstacles = 40;
+  c.mob_count = 300;
+  c.seed = 7;
+  c.width_px = c.height_px = 2048;
+  World direct = create(c);
+  for (int f = 0; f < 300; ++f) {
+    const float mx = f % 60 < 30 ? 1.0f : -0.5f;
+    const bool fire = f % 3 != 0;
+    call(o, "set_input", {Value::vector2(mx, 0.25f), Value::vector2(0.0f, -1.0f), Value::boolean(fire),
+                          Value::integer(0)});
+    engine.physics_process(o, 1.0 / 30);
+    engine.process(o, 1.0 / 60);
+    PlayerInput in;
+    in.buttons = fire ? BTN_FIRE : 0;
+    in.move_x = mx > 0 ? 127 : -64;
+    in.move_y = 32;
+    in.aim_y = -7;
+    step(direct, TickInput::solo(in));
+  }
+  EXPECT_EQ(state_digest(*horde(o).current_world()), state_digest(direct));
+  EXPECT_EQ(engine.multimesh(engine.node_multimesh(o))->buffer.size(), 300u * 16);
+  engine.destroy(o);
+}
+
+TEST_F(NodeEngine, FreeingANodeClosesItsSockets) {
+  const uint16_t port = free_port();
+  zx_object o = ready_node({{"host_port", Value::integer(port)}});
+  ASSERT_NE(horde(o).host(), nullptr);
+  engine.destroy(o);
+  zx_object again = ready_node({{"host_port", Value::integer(port)}});
+  EXPECT_NE(horde(again).host(), nullptr);  // the port is free again
+  engine.destroy(again);
+}
+
+}  // namespace
+}  // namespace zun
