@@ -42,8 +42,8 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kPoseAction = 4.0f;
 constexpr float kPoseAsleep = 5.0f;
 
-// The float helpers below give exactly what the library's floor, trunc, round and fmod give for the values
-// they are used on, without a library call per mob slot.
+// The float helpers below give exactly what the library's floor, trunc and round give, without a library
+// call per mob slot.
 
 // floor(v) as an unsigned 32-bit value, saturating; NaN gives 0. For v > 0 the conversion's truncation is
 // the floor.
@@ -93,7 +93,7 @@ void fill_mob_looks(MobLookState& looks, const World& w, float alpha, float delt
             mt.alive.size() >= n && mt.awake.size() >= n && mt.windup.size() >= n && mt.charge.size() >= n &&
             mt.elite.size() >= n,
         "mob table column shorter than the slot count");
-  check(buffer.size() >= 0 && uint64_t(buffer.size()) / 16 >= n, "instance buffer shorter than 16 floats a slot");
+  check(uint64_t(buffer.size()) / 16 >= n, "instance buffer shorter than 16 floats a slot");
   float* const out = buffer.ptrw();
 
   // Standing players, interpolated.
