@@ -1,10 +1,12 @@
 // Snapshot encode, load and digest on a played floor at 3000 and 30,000 mobs.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 #include "sim/codec/snapshot.hpp"
 #include "sim/world/world.hpp"
+#include "tools/fight_world.hpp"
 
 namespace zun {
 namespace {
@@ -60,9 +62,36 @@ void BM_Digest(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(state_digest(w));
 }
 
+// The digest of a fight where every row is alive, beside a plain copy of the same snapshot bytes: the
+// hash is one serial multiply chain, so the ratio of the two shows what the encoding adds.
+const World& fighting(int64_t mobs) {
+  static World w3 = [] { return tools::fighting_world(3000, false); }();
+  static World w30 = [] { return tools::fighting_world(30000, false); }();
+  return mobs <= 3000 ? w3 : w30;
+}
+
+void BM_DigestFight(benchmark::State& state) {
+  const World& w = fighting(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(state_digest(w));
+  state.counters["bytes"] = static_cast<double>(snapshot(w).size());
+}
+
+void BM_MemcpyFight(benchmark::State& state) {
+  const std::vector<uint8_t> bytes = snapshot(fighting(state.range(0)));
+  std::vector<uint8_t> copy(bytes.size());
+  for (auto _ : state) {
+    std::memcpy(copy.data(), bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
 BENCHMARK(BM_Encode)->Arg(3000)->Arg(30000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Load)->Arg(3000)->Arg(30000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Digest)->Arg(3000)->Arg(30000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DigestFight)->Arg(3000)->Arg(30000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemcpyFight)->Arg(3000)->Arg(30000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zun

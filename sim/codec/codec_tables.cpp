@@ -2,6 +2,8 @@
 // zone list and the boss record.
 #include "sim/codec/sections.hpp"
 
+#include <algorithm>
+
 namespace zun::codec {
 
 namespace {
@@ -22,55 +24,136 @@ constexpr bool player_slot(uint8_t p) { return p < kPlayers; }
 }  // namespace
 
 // The table's `respawn_tick` column is the row's target word (-1, the never-respawn value, is none).
+namespace {
+
+// Little-endian stores through a raw pointer into room made beforehand; each returns the pointer past
+// what it wrote (compilers merge the bytes into one store).
+inline uint8_t* put16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  return p + 2;
+}
+inline uint8_t* put32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+  return p + 4;
+}
+
+// The longest row: flags, x, y, u32 hp, kind, side step, target, the status group with the charge
+// direction and the mark part, the damage-over-time group and the pack.
+constexpr size_t kMaxMobRowBytes = 1 + 4 + 4 + 4 + 1 + 1 + 4 + (4 + 4 + 1 + 5) + 3 + 2;
+// Rows written between two resizes of the buffer: room for a block costs one zero fill, and the block's
+// bytes stay in the first-level cache until they are cut to what was written.
+constexpr size_t kMobRowsPerBlock = 128;
+
+// Rows [first, last) into p onward; returns the end of what was written. A byte store may alias
+// anything, so the column pointers are taken into locals once and every field of a row is read before
+// its first byte is stored; otherwise each store would send the compiler back to memory for them.
+uint8_t* encode_mob_rows(uint8_t* p, const MobTable& t, size_t first, size_t last) {
+  const uint8_t* const alive = t.alive.data();
+  const uint8_t* const awake = t.awake.data();
+  const uint32_t* const respawn = t.respawn_tick.data();
+  const int32_t* const xs = t.x.data();
+  const int32_t* const ys = t.y.data();
+  const int32_t* const hps = t.hp.data();
+  const uint8_t* const kinds = t.kind.data();
+  const uint8_t* const elites = t.elite.data();
+  const int8_t* const sides = t.side_step.data();
+  const uint8_t* const cooldowns = t.cooldown.data();
+  const uint8_t* const windups = t.windup.data();
+  const uint8_t* const chills = t.chill.data();
+  const uint8_t* const charges = t.charge.data();
+  const int16_t* const charge_dxs = t.charge_dx.data();
+  const int16_t* const charge_dys = t.charge_dy.data();
+  const uint16_t* const markss = t.marks.data();
+  const uint8_t* const mark_tickss = t.mark_ticks.data();
+  const uint8_t* const mark_owners = t.mark_owner.data();
+  const uint8_t* const reactions = t.reaction_cooldown.data();
+  const uint8_t* const dots = t.dot_ticks.data();
+  const uint8_t* const dot_owners = t.dot_owner.data();
+  const uint8_t* const dot_sources = t.dot_source.data();
+  const int16_t* const packs = t.pack.data();
+  for (size_t i = first; i < last; ++i) {
+    const uint8_t base = static_cast<uint8_t>((alive[i] != 0 ? kMobAlive : 0) | (awake[i] != 0 ? kMobAwake : 0));
+    const uint32_t target_word = respawn[i];
+    const bool target = target_word != kNoRespawn;
+    if (alive[i] == 0 && !target) {
+      *p++ = static_cast<uint8_t>(base | kMobCompact);
+      continue;
+    }
+    const int32_t x = xs[i], y = ys[i];
+    const uint32_t hp = static_cast<uint32_t>(hps[i]);
+    const uint8_t kind_byte = static_cast<uint8_t>(elites[i] * 16 + kinds[i]);
+    const int8_t side = sides[i];
+    const uint8_t mark_ticks = mark_tickss[i], reaction = reactions[i];
+    const bool marked = (mark_ticks | reaction) != 0;
+    const uint8_t cooldown = cooldowns[i], windup = windups[i], chill = chills[i], charge = charges[i];
+    const bool status = (cooldown | windup | chill | charge | mark_ticks | reaction) != 0;
+    const uint8_t dot = dots[i];
+    const int16_t pack = packs[i];
+    uint8_t flags = base;
+    if (target) flags |= kMobTarget;
+    if (status) flags |= kMobStatus;
+    if (dot != 0) flags |= kMobDot;
+    if (pack != kPackNone) flags |= kMobPack;
+    if (hp < 65536) flags |= kMobShortHp;
+    *p++ = flags;
+    p = put32(p, static_cast<uint32_t>(x));
+    p = put32(p, static_cast<uint32_t>(y));
+    p = hp < 65536 ? put16(p, static_cast<uint16_t>(hp)) : put32(p, hp);
+    p[0] = kind_byte;
+    p[1] = static_cast<uint8_t>(side);
+    p += 2;
+    if (target) p = put32(p, target_word);
+    if (status) {
+      p[0] = cooldown;
+      p[1] = windup;
+      p[2] = chill;
+      p[3] = charge;
+      p += 4;
+      if ((kind_byte & 15) == kChargerKind && (windup != 0 || charge != 0)) {
+        const int16_t cdx = charge_dxs[i], cdy = charge_dys[i];
+        p = put16(p, static_cast<uint16_t>(cdx));
+        p = put16(p, static_cast<uint16_t>(cdy));
+      }
+      *p++ = marked ? 1 : 0;
+      if (marked) {
+        const uint16_t marks = markss[i];
+        const uint8_t owner = mark_owners[i];
+        p = put16(p, marks);
+        p[0] = mark_ticks;
+        p[1] = owner;
+        p[2] = reaction;
+        p += 3;
+      }
+    }
+    if (dot != 0) {
+      const uint8_t owner = dot_owners[i], source = dot_sources[i];
+      p[0] = dot;
+      p[1] = owner;
+      p[2] = source;
+      p += 3;
+    }
+    if (pack != kPackNone) p = put16(p, static_cast<uint16_t>(pack));
+  }
+  return p;
+}
+
+}  // namespace
+
+// The table is the bulk of a snapshot, so its rows are stored through a pointer a block at a time.
 void encode_mobs(ByteWriter& w, const MobTable& t) {
   const size_t n = t.len();
   w.u32(static_cast<uint32_t>(n));
-  for (size_t i = 0; i < n; ++i) {
-    uint8_t flags = static_cast<uint8_t>((t.alive[i] != 0 ? kMobAlive : 0) | (t.awake[i] != 0 ? kMobAwake : 0));
-    const bool target = t.respawn_tick[i] != kNoRespawn;
-    if (t.alive[i] == 0 && !target) {
-      w.u8(static_cast<uint8_t>(flags | kMobCompact));
-      continue;
-    }
-    const bool marked = t.mark_ticks[i] != 0 || t.reaction_cooldown[i] != 0;
-    const bool status = t.cooldown[i] != 0 || t.windup[i] != 0 || t.chill[i] != 0 || t.charge[i] != 0 || marked;
-    const uint32_t hp = static_cast<uint32_t>(t.hp[i]);
-    if (target) flags |= kMobTarget;
-    if (status) flags |= kMobStatus;
-    if (t.dot_ticks[i] != 0) flags |= kMobDot;
-    if (t.pack[i] != kPackNone) flags |= kMobPack;
-    if (hp < 65536) flags |= kMobShortHp;
-    w.u8(flags);
-    w.i32(t.x[i]);
-    w.i32(t.y[i]);
-    if (hp < 65536) w.u16(static_cast<uint16_t>(hp));
-    else w.u32(hp);
-    w.u8(static_cast<uint8_t>(t.elite[i] * 16 + t.kind[i]));
-    w.i8(t.side_step[i]);
-    if (target) w.u32(t.respawn_tick[i]);
-    if (status) {
-      w.u8(t.cooldown[i]);
-      w.u8(t.windup[i]);
-      w.u8(t.chill[i]);
-      w.u8(t.charge[i]);
-      if (t.kind[i] == kChargerKind && (t.windup[i] != 0 || t.charge[i] != 0)) {
-        w.i16(t.charge_dx[i]);
-        w.i16(t.charge_dy[i]);
-      }
-      w.presence(marked);
-      if (marked) {
-        w.u16(t.marks[i]);
-        w.u8(t.mark_ticks[i]);
-        w.u8(t.mark_owner[i]);
-        w.u8(t.reaction_cooldown[i]);
-      }
-    }
-    if (t.dot_ticks[i] != 0) {
-      w.u8(t.dot_ticks[i]);
-      w.u8(t.dot_owner[i]);
-      w.u8(t.dot_source[i]);
-    }
-    if (t.pack[i] != kPackNone) w.i16(t.pack[i]);
+  std::vector<uint8_t>& buf = w.buf;
+  for (size_t first = 0; first < n; first += kMobRowsPerBlock) {
+    const size_t last = std::min(n, first + kMobRowsPerBlock);
+    const size_t at = buf.size();
+    buf.resize(at + (last - first) * kMaxMobRowBytes);
+    const uint8_t* end = encode_mob_rows(buf.data() + at, t, first, last);
+    buf.resize(static_cast<size_t>(end - buf.data()));
   }
 }
 

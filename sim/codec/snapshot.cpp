@@ -272,6 +272,45 @@ void recompute_derived(World& w) {
   }
 }
 
+// What a load builds before it reads the world's state (the map, its flow field and the sized tables) is a
+// function of the configuration and the floor alone, and the loads of one game (a client's checks and
+// resynchronisations) keep rebuilding the same floor. The last build is kept per thread and copied.
+struct BuildCache {
+  SimConfig config;
+  uint32_t floor = 0;
+  bool valid = false;
+  World world;
+};
+thread_local BuildCache build_cache;
+
+// A copy keeps the sizes of the built world's buffers, not the room reserved in them; the room is given
+// back so the loaded world steps without allocating, as a freshly built one does.
+template <typename V>
+void keep_room(V& to, const V& from) {
+  to.reserve(from.capacity());
+}
+
+World cached_build(const SimConfig& config, uint32_t floor) {
+  BuildCache& c = build_cache;
+  if (!c.valid || c.floor != floor || !(c.config == config)) {
+    c.valid = false;
+    c.world = build(config, floor);
+    c.config = config;
+    c.floor = floor;
+    c.valid = true;
+  }
+  const World& b = c.world;
+  World w = b;
+  keep_room(w.scratch, b.scratch);
+  keep_room(w.woken_mobs, b.woken_mobs);
+  keep_room(w.zones, b.zones);
+  keep_room(w.flow.sources, b.flow.sources);
+  keep_room(w.flow.queue, b.flow.queue);
+  keep_room(w.mob_grid.area_stack, b.mob_grid.area_stack);
+  keep_room(w.mob_grid.wake_packs, b.mob_grid.wake_packs);
+  return w;
+}
+
 }  // namespace
 
 std::optional<World> load_snapshot(const SimConfig& config, std::span<const uint8_t> bytes) {
@@ -312,7 +351,7 @@ std::optional<World> load_snapshot(const SimConfig& config, std::span<const uint
   auto party = decode_party(r);
   if (!party) return std::nullopt;
 
-  World w = build(config, floor);
+  World w = cached_build(config, floor);
   w.tick = tick;
   w.rng.state = rng_state;
   w.kill_count = kills;

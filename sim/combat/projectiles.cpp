@@ -19,7 +19,8 @@ namespace zun {
 namespace {
 
 constexpr int16_t kFireballLife = 30;
-constexpr int16_t kArrowLife = 18;
+constexpr int16_t kArrowLife = 18;  // also the life of any kind without a row of its own
+constexpr int32_t kOtherBoltSpeed = 3584;  // 420 px per second
 constexpr int32_t kSpitSpeed = 1280;  // 5 px per tick along a length-256 direction
 constexpr uint8_t kSpitLife = 54;
 constexpr int64_t kSpitReach2 = int64_t{2816} * 2816;  // 11 px
@@ -101,14 +102,11 @@ int32_t bolt_speed(uint8_t kind) {
     case BOLT_ARROW: return px_per_second(370);
     case BOLT_ARROW_CHARGED: return px_per_second(480);
     case BOLT_ARROW_FULL: return px_per_second(600);
-    default: fatal("bolt kind out of range");
+    default: return kOtherBoltSpeed;
   }
 }
 
-int16_t bolt_life(uint8_t kind) {
-  check(kind >= BOLT_FIREBALL && kind <= BOLT_ARROW_FULL, "bolt kind out of range");
-  return kind == BOLT_FIREBALL ? kFireballLife : kArrowLife;
-}
+int16_t bolt_life(uint8_t kind) { return kind == BOLT_FIREBALL ? kFireballLife : kArrowLife; }
 
 BoltSpawn spawn_bolt(World& w, uint8_t owner, int32_t x, int32_t y, int32_t dir_x, int32_t dir_y, uint8_t kind,
                      bool secondary, uint8_t source_id) {

@@ -57,7 +57,8 @@ struct BoltSpawn {
   uint32_t slot = kBoltSlots;
 };
 
-// Flight speed (units per tick) and life (ticks) of a bolt kind; a kind outside 1..4 is fatal.
+// Flight speed (units per tick) and life (ticks) of a bolt kind; a kind outside 1..4 flies 3584 units a
+// tick for 18 ticks.
 int32_t bolt_speed(uint8_t kind);
 int16_t bolt_life(uint8_t kind);
 

@@ -216,13 +216,15 @@ void swing(World& w, uint8_t p, const WeaponStep& step, Vec2 d, int32_t g, bool 
     }
     if (hit_mob(w, m, dealt, HitSource{p, HitKind::Weapon, 0})) continue;
     // The hit may have moved or killed the mob through a reaction: read it afresh.
-    if (w.mobs.alive[m] == 0 || is_boss_kind(w.mobs.kind[m])) continue;
-    Vec2 away = normalize256(int64_t{w.mobs.x[m]} - px, int64_t{w.mobs.y[m]} - py);
-    if (away.x == 0 && away.y == 0) away = d;
-    const Vec2 to = slide_move(w.grid, w.mobs.x[m], w.mobs.y[m], away.x * step.knockback_px,
-                               away.y * step.knockback_px);
-    w.mobs.x[m] = to.x;
-    w.mobs.y[m] = to.y;
+    if (w.mobs.alive[m] == 0) continue;
+    if (!is_boss_kind(w.mobs.kind[m])) {  // bosses stand, but the finisher still breaks their wind-up
+      Vec2 away = normalize256(int64_t{w.mobs.x[m]} - px, int64_t{w.mobs.y[m]} - py);
+      if (away.x == 0 && away.y == 0) away = d;
+      const Vec2 to = slide_move(w.grid, w.mobs.x[m], w.mobs.y[m], away.x * step.knockback_px,
+                                 away.y * step.knockback_px);
+      w.mobs.x[m] = to.x;
+      w.mobs.y[m] = to.y;
+    }
     if (hammer_finisher) {
       w.mobs.windup[m] = 0;
       w.mobs.cooldown[m] = std::max<uint8_t>(w.mobs.cooldown[m], 36);

@@ -58,21 +58,45 @@ void FlowField::update(const TileGrid& grid, std::span<const TilePos> from) {
     dist[i] = 0;
     queue.push_back(static_cast<uint32_t>(i));
   }
-  // The masks keep every step inside the grid, so the neighbour index needs no further test.
-  for (size_t head = 0; head < queue.size(); ++head) {
-    const uint32_t t = queue[head];
-    unsigned m = mask[t];
-    const uint16_t next = static_cast<uint16_t>(dist[t] + 1);
+  // The masks keep every step inside the grid, so the neighbour index needs no further test. The search
+  // runs on raw pointers and a local queue end: dir is a byte array, and a byte store may alias
+  // anything, so through the vectors every store would send the compiler back for their pointers.
+  const size_t seeded = queue.size();
+  queue.resize(dist.size());
+  uint16_t* const dp = dist.data();
+  uint8_t* const rp = dir.data();
+  const uint8_t* const mp = mask.data();
+  uint32_t* const qp = queue.data();
+  const std::array<int64_t, 8> off = offsets;
+  size_t tail = seeded;
+  auto reach = [&](int64_t n, int f, uint16_t next) {
+    if (dp[n] != kFlowUnreached) return;
+    dp[n] = next;
+    rp[n] = static_cast<uint8_t>(f ^ 4);
+    qp[tail++] = static_cast<uint32_t>(n);
+  };
+  for (size_t head = 0; head < tail; ++head) {
+    const int64_t t = qp[head];
+    unsigned m = mp[t];
+    const uint16_t next = static_cast<uint16_t>(dp[t] + 1);
+    if (m == 0xFF) {  // open ground: all eight steps, in direction order
+      reach(t + off[0], 0, next);
+      reach(t + off[1], 1, next);
+      reach(t + off[2], 2, next);
+      reach(t + off[3], 3, next);
+      reach(t + off[4], 4, next);
+      reach(t + off[5], 5, next);
+      reach(t + off[6], 6, next);
+      reach(t + off[7], 7, next);
+      continue;
+    }
     while (m != 0) {
       const int f = std::countr_zero(m);
       m &= m - 1;
-      const size_t n = static_cast<size_t>(static_cast<int64_t>(t) + offsets[static_cast<size_t>(f)]);
-      if (dist[n] != kFlowUnreached) continue;
-      dist[n] = next;
-      dir[n] = static_cast<uint8_t>(f ^ 4);
-      queue.push_back(static_cast<uint32_t>(n));
+      reach(t + off[static_cast<size_t>(f)], f, next);
     }
   }
+  queue.resize(tail);
 }
 
 bool FlowField::refresh(const TileGrid& grid, std::span<const TilePos> from) {

@@ -68,9 +68,9 @@ MobGrid MobGrid::sized(uint64_t cells, uint64_t mob_rows) {
   MobGrid g;
   g.cell_start.assign(cells + 1, 0);
   g.cursor.assign(cells + 1, 0);
-  g.slot_mob.assign(mob_rows, 0);
-  g.slot_x.assign(mob_rows, 0);
-  g.slot_y.assign(mob_rows, 0);
+  g.slot_mob.assign(mob_rows + kSlotPad, 0);
+  g.slot_x.assign(mob_rows + kSlotPad, 0);
+  g.slot_y.assign(mob_rows + kSlotPad, 0);
   g.mob_cell.assign(mob_rows, 0);
   g.next_x.assign(mob_rows, 0);
   g.next_y.assign(mob_rows, 0);
@@ -88,10 +88,10 @@ void MobGrid::rebuild(const MobTable& mobs, int32_t cols, int32_t rws) {
     cell_start.assign(cells + 1, 0);
     cursor.assign(cells + 1, 0);
   }
-  if (slot_mob.size() != n) {
-    slot_mob.assign(n, 0);
-    slot_x.assign(n, 0);
-    slot_y.assign(n, 0);
+  if (slot_mob.size() != n + kSlotPad || slot_x.size() != n + kSlotPad || slot_y.size() != n + kSlotPad) {
+    slot_mob.assign(n + kSlotPad, 0);
+    slot_x.assign(n + kSlotPad, 0);
+    slot_y.assign(n + kSlotPad, 0);
     mob_cell.assign(n, 0);
   }
   columns = cols;
@@ -108,13 +108,16 @@ void MobGrid::rebuild(const MobTable& mobs, int32_t cols, int32_t rws) {
   }
   for (size_t c = 1; c <= cells; ++c) cell_start[c] += cell_start[c - 1];
   std::copy(cell_start.begin(), cell_start.end(), cursor.begin());
+  uint32_t far = 0;
   for (size_t i = 0; i < n; ++i) {
     if (mobs.alive[i] == 0) continue;
     const uint32_t s = cursor[mob_cell[i]]++;
     slot_mob[s] = static_cast<uint32_t>(i);
     slot_x[s] = mobs.x[i];
     slot_y[s] = mobs.y[i];
+    far |= near_bias(mobs.x[i]) | near_bias(mobs.y[i]);
   }
+  slots_near = (far & 0x80000000u) == 0;
 }
 
 void build_mob_grid(World& w) { w.mob_grid.rebuild(w.mobs, w.grid.width, w.grid.height); }

@@ -13,14 +13,20 @@ struct World;
 struct MobTable;
 
 struct MobGrid {
+  // Entries past the N slots of slot_mob, slot_x and slot_y, so a scan may read a whole chunk past the last slot.
+  static constexpr size_t kSlotPad = 8;
+
   std::vector<uint32_t> cell_start;  // C + 1 entries: slots of cell c are cell_start[c] .. cell_start[c+1]-1
-  std::vector<uint32_t> slot_mob;    // N: mob row of each grid slot
-  std::vector<int32_t> slot_x;       // N: its position at the build
+  std::vector<uint32_t> slot_mob;    // N + kSlotPad: mob row of each grid slot
+  std::vector<int32_t> slot_x;       // N + kSlotPad: its position at the build
   std::vector<int32_t> slot_y;
   std::vector<uint32_t> mob_cell;    // N: cell of each row at the last build
   std::vector<uint32_t> cursor;      // C + 1: scratch while filling
   int32_t columns = 0;               // map size in tiles at the last build
   int32_t rows = 0;
+  // Every position filed at the last build lies within +-2^30 units, so the difference of one of them and
+  // another such position fits in 32 bits.
+  bool slots_near = true;
 
   // Scratch that lives only inside one call. Kept here so the per-tick paths reuse their storage.
   std::vector<int32_t> next_x;          // N: the mob step's new positions, swapped with the table's
@@ -37,6 +43,9 @@ struct MobGrid {
 
   friend bool operator==(const MobGrid&, const MobGrid&) = default;
 };
+
+// The top bit is clear exactly when v lies within -2^30 .. 2^30 - 1.
+constexpr uint32_t near_bias(int32_t v) { return static_cast<uint32_t>(v) + 0x40000000u; }
 
 // The grid step of the tick: rebuild from the world's table and map.
 void build_mob_grid(World& w);

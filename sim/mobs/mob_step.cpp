@@ -1,7 +1,16 @@
 #include "sim/mobs/mob_step.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZUN_SEPARATION_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include "sim/boons/boon_table.hpp"
 #include "sim/bosses/boss.hpp"
@@ -72,6 +81,16 @@ void spawn_spit(World& w, int32_t x, int32_t y, Vec2 dir, int32_t damage) {
     return;
   }
 }
+
+// The first step of the speed chain, (kind speed x 256) / 30, or / 120 while winding up.
+constexpr auto kBaseSpeed = [] {
+  std::array<std::array<int64_t, kMobKindCount>, 2> t{};
+  for (size_t k = 0; k < kMobKindCount; ++k) {
+    t[0][k] = static_cast<int64_t>(MOB_KINDS[k].speed) * 256 / 30;
+    t[1][k] = static_cast<int64_t>(MOB_KINDS[k].speed) * 256 / 120;
+  }
+  return t;
+}();
 
 constexpr uint8_t dec(uint8_t v) { return v > 0 ? static_cast<uint8_t>(v - 1) : 0; }
 
@@ -198,6 +217,126 @@ void charge(StepCtx& c, uint32_t i, const MobTarget& t, int32_t x, int32_t y, bo
   }
 }
 
+// One neighbour's share of the crowd push; false when the slot is skipped (12 px or more away).
+inline bool push_from(uint32_t i, uint32_t j, int64_t ox, int64_t oy, int64_t& vx, int64_t& vy) {
+  const int64_t q = ox * ox + oy * oy;
+  if (q >= kSeparation2) return false;
+  if (q == 0) {
+    vx += i >= j ? 64 : -64;
+  } else {
+    vx += ox * (kSeparation2 - q) / (3 * kSeparation2);
+    vy += oy * (kSeparation2 - q) / (3 * kSeparation2);
+  }
+  return true;
+}
+
+// Runs of this many slots or more are scanned a chunk at a time; shorter ones are cheaper one by one.
+constexpr uint32_t kChunkRun = 4;
+
+// The slots of one chunk that passed the distance test (bit k for slot s + k), in order; false once the
+// tenth neighbour is counted.
+inline bool take_chunk(const MobGrid& g, uint32_t i, int32_t x, int32_t y, uint32_t s, unsigned bits,
+                       uint32_t& used, int64_t& vx, int64_t& vy) {
+  while (bits != 0) {
+    const uint32_t k = s + static_cast<uint32_t>(std::countr_zero(bits));
+    bits &= bits - 1;
+    push_from(i, g.slot_mob[k], int64_t{x} - g.slot_x[k], int64_t{y} - g.slot_y[k], vx, vy);
+    if (++used == kMaxNeighbours) return false;
+  }
+  return true;
+}
+
+// Lanes of a chunk of `width` slots from s that lie inside the run ending at s1.
+constexpr unsigned run_lanes(uint32_t s, uint32_t s1, uint32_t width) {
+  return s1 - s < width ? (1u << (s1 - s)) - 1u : (1u << width) - 1u;
+}
+
+// The chunked scans below decide the distance test of several slots at once: the differences packed to
+// 16 bits (saturating, and a saturated one is far beyond 12 px) and squared and summed in pairs, then
+// compared as unsigned (the one sum that can reach 2^31 is two saturated -32768s). The mob's own slot is
+// masked off, and so are the lanes past the run: the slot arrays are padded for a chunk that reads past
+// the last slot. What passes is exactly what the slot-by-slot test accepts. They need the mob and every
+// filed slot within +-2^30 units, so that 32-bit differences are exact.
+#if defined(__SSE2__)
+bool separate_run_sse2(const MobGrid& g, uint32_t i, int32_t x, int32_t y, uint32_t s, uint32_t s1,
+                       uint32_t& used, int64_t& vx, int64_t& vy) {
+  const __m128i mx = _mm_set1_epi32(x), my = _mm_set1_epi32(y);
+  const __m128i self = _mm_set1_epi32(static_cast<int32_t>(i));
+  const __m128i sign = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
+  const __m128i lim = _mm_set1_epi32(static_cast<int32_t>(0x80000000u + static_cast<uint32_t>(kSeparation2)));
+  for (; s < s1; s += 4) {
+    const __m128i dx = _mm_sub_epi32(mx, _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.slot_x.data() + s)));
+    const __m128i dy = _mm_sub_epi32(my, _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.slot_y.data() + s)));
+    const __m128i p = _mm_packs_epi32(dx, dy);
+    const __m128i xy = _mm_unpacklo_epi16(p, _mm_srli_si128(p, 8));
+    const __m128i q = _mm_madd_epi16(xy, xy);
+    const __m128i in = _mm_cmplt_epi32(_mm_xor_si128(q, sign), lim);
+    const __m128i me =
+        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(g.slot_mob.data() + s)), self);
+    const unsigned bits = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(me, in))));
+    if (!take_chunk(g, i, x, y, s, bits & run_lanes(s, s1, 4), used, vx, vy)) return false;
+  }
+  return true;
+}
+#endif
+
+#if defined(ZUN_SEPARATION_AVX2)
+// Eight slots a chunk where the processor has AVX2, chosen at run time; the lanes are tested exactly as
+// in the four-slot scan, so every machine accepts the same slots.
+[[gnu::target("avx2")]] bool separate_run_avx2(const MobGrid& g, uint32_t i, int32_t x, int32_t y, uint32_t s,
+                                                uint32_t s1, uint32_t& used, int64_t& vx, int64_t& vy) {
+  const __m256i mx = _mm256_set1_epi32(x), my = _mm256_set1_epi32(y);
+  const __m256i self = _mm256_set1_epi32(static_cast<int32_t>(i));
+  const __m256i sign = _mm256_set1_epi32(static_cast<int32_t>(0x80000000u));
+  const __m256i lim =
+      _mm256_set1_epi32(static_cast<int32_t>(0x80000000u + static_cast<uint32_t>(kSeparation2)));
+  for (; s < s1; s += 8) {
+    const __m256i dx =
+        _mm256_sub_epi32(mx, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.slot_x.data() + s)));
+    const __m256i dy =
+        _mm256_sub_epi32(my, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.slot_y.data() + s)));
+    // Packing and unpacking work inside each 128-bit half, so the lanes come out in slot order.
+    const __m256i p = _mm256_packs_epi32(dx, dy);
+    const __m256i xy = _mm256_unpacklo_epi16(p, _mm256_srli_si256(p, 8));
+    const __m256i q = _mm256_madd_epi16(xy, xy);
+    const __m256i in = _mm256_cmpgt_epi32(lim, _mm256_xor_si256(q, sign));
+    const __m256i me =
+        _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.slot_mob.data() + s)), self);
+    const unsigned bits =
+        static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(me, in))));
+    if (!take_chunk(g, i, x, y, s, bits & run_lanes(s, s1, 8), used, vx, vy)) return false;
+  }
+  return true;
+}
+
+bool has_avx2() {
+  __builtin_cpu_init();  // the check may run before the library's own constructors
+  return __builtin_cpu_supports("avx2") != 0;
+}
+const bool kHasAvx2 = has_avx2();
+#endif
+
+// Crowd push from the slots s .. s1 - 1 of one run, in order; false once the tenth neighbour is counted.
+// `near` tells that the mob and every filed slot lie within +-2^30 units.
+bool separate_run(const MobGrid& g, uint32_t i, int32_t x, int32_t y, uint32_t s, uint32_t s1, bool near,
+                  uint32_t& used, int64_t& vx, int64_t& vy) {
+#if defined(ZUN_SEPARATION_AVX2)
+  if (near && s1 - s >= kChunkRun && kHasAvx2) return separate_run_avx2(g, i, x, y, s, s1, used, vx, vy);
+#endif
+#if defined(__SSE2__)
+  if (near && s1 - s >= kChunkRun) return separate_run_sse2(g, i, x, y, s, s1, used, vx, vy);
+#else
+  (void)near;
+#endif
+  for (; s < s1; ++s) {
+    const uint32_t j = g.slot_mob[s];
+    if (j == i) continue;
+    if (!push_from(i, j, int64_t{x} - g.slot_x[s], int64_t{y} - g.slot_y[s], vx, vy)) continue;
+    if (++used == kMaxNeighbours) return false;
+  }
+  return true;
+}
+
 // Crowd push from the grid's nine cells around the mob's tile, at most ten neighbours.
 void separate(const MobGrid& g, uint32_t i, int32_t x, int32_t y, int64_t& vx, int64_t& vy) {
   if (g.columns <= 0 || g.rows <= 0) return;
@@ -219,24 +358,13 @@ void separate(const MobGrid& g, uint32_t i, int32_t x, int32_t y, int64_t& vx, i
     if (fy >= kSepUnits) r0 = ty;
     if (kUnitsPerTile - fy >= kSepUnits) r1 = ty;
   }
+  const bool near = g.slots_near && ((near_bias(x) | near_bias(y)) & 0x80000000u) == 0;
   uint32_t used = 0;
   for (int32_t row = r0; row <= r1; ++row) {
     const size_t base = static_cast<size_t>(row) * static_cast<size_t>(g.columns);
+    const uint32_t s0 = g.cell_start[base + static_cast<size_t>(c0)];
     const uint32_t s1 = g.cell_start[base + static_cast<size_t>(c1) + 1];
-    for (uint32_t s = g.cell_start[base + static_cast<size_t>(c0)]; s < s1; ++s) {
-      const uint32_t j = g.slot_mob[s];
-      if (j == i) continue;
-      const int64_t ox = static_cast<int64_t>(x) - g.slot_x[s], oy = static_cast<int64_t>(y) - g.slot_y[s];
-      const int64_t q = ox * ox + oy * oy;
-      if (q >= kSeparation2) continue;
-      if (q == 0) {
-        vx += i >= j ? 64 : -64;
-      } else {
-        vx += ox * (kSeparation2 - q) / (3 * kSeparation2);
-        vy += oy * (kSeparation2 - q) / (3 * kSeparation2);
-      }
-      if (++used == kMaxNeighbours) return;
-    }
+    if (!separate_run(g, i, x, y, s0, s1, near, used, vx, vy)) return;
   }
 }
 
@@ -298,10 +426,11 @@ void step_row(StepCtx& c, uint32_t i) {
   const bool chilled = m.chill[i] > 0;
   const bool marked_frozen = m.mark_ticks[i] > 0 && (m.marks[i] & kMarkFrozen) != 0;
   const bool frozen = chilled && (c.glacier || marked_frozen);
-  int64_t v = static_cast<int64_t>(MOB_KINDS[kind].speed) * 256 / (m.windup[i] > 0 ? 120 : 30);
-  v = v * pulse / 100;
-  v = v * ((m.elite[i] & ELITE_FAST) != 0 ? 140 : 100) / 100;
-  v = v * c.speed_pct / (chilled ? 200 : 100);
+  // A factor of 100 % leaves v as it is, so the common mob skips those steps of the chain.
+  int64_t v = kBaseSpeed[m.windup[i] > 0 ? 1 : 0][kind];
+  if (pulse != 100) v = v * pulse / 100;
+  if ((m.elite[i] & ELITE_FAST) != 0) v = v * 140 / 100;
+  if (chilled || c.speed_pct != 100) v = v * c.speed_pct / (chilled ? 200 : 100);
   if (marked_frozen && chilled) v = 0;
   int64_t vx = dx * v / 256, vy = dy * v / 256;
 
@@ -375,6 +504,12 @@ void step_mobs(World& w) {
   if (g.next_x.size() != n || g.next_y.size() != n) {  // only after the table changed size
     g.next_x.assign(n, 0);
     g.next_y.assign(n, 0);
+  }
+  // The chunked separation scan reads up to a chunk past the last filed slot.
+  if (!g.cell_start.empty()) {
+    const size_t need = size_t{g.cell_start.back()} + MobGrid::kSlotPad;
+    check(need <= g.slot_mob.size() && need <= g.slot_x.size() && need <= g.slot_y.size(),
+          "mob grid slots without their padding");
   }
   StepCtx c{w, mob_targets(w), lure_list(w), w.floor_info.modifier == MOD_FRENZIED ? 125 : 100, glacier_flag(w)};
   for (uint32_t i = 0; i < n; ++i) {

@@ -40,8 +40,8 @@ bool at_quest_board(const World& w, uint8_t p) {
 }
 
 QuestOffers quest_offers(const World& w, uint8_t p) {
-  return roll_quest_offers(w.config.seed, p, at(w.quest_board_seq, p), w.mapgen_count, at(w.deepest, p),
-                           at(w.quests, p));
+  return roll_quest_offers(w.config.seed, p, at(w.quest_board_seq, p), w.loot.stock_counter,
+                           at(w.deepest, p), at(w.quests, p));
 }
 
 void advance_player_quests(World& w, uint8_t p, uint8_t kind, uint8_t arg) {

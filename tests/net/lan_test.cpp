@@ -109,6 +109,118 @@ TEST(Lan, BrowserHearsAResponderOnLoopbackAndForgetsIt) {
   EXPECT_TRUE(browser->games().empty());
 }
 
+TEST(Lan, PrivateRangeOf172RunsFrom16To31) {
+  const std::vector<SocketAddr> local = {SocketAddr::v4(172, 15, 1, 1, 0), SocketAddr::v4(172, 16, 2, 2, 0),
+                                         SocketAddr::v4(172, 31, 3, 3, 0), SocketAddr::v4(172, 32, 4, 4, 0)};
+  const std::vector<SocketAddr> want = {
+      SocketAddr::v4(255, 255, 255, 255, 7778), SocketAddr::v4(127, 0, 0, 1, 7778),
+      SocketAddr::v4(172, 16, 2, 255, 7778), SocketAddr::v4(172, 31, 3, 255, 7778)};
+  EXPECT_EQ(LanBrowser::targets_for(local, 7778), want);
+}
+
+// A stand-in host on a loopback address: it answers the browser's query (so it learns the browser's
+// address) and can then send it any announce.
+struct FakeHost {
+  UdpSocket socket;
+  SocketAddr browser{};
+
+  explicit FakeHost(uint8_t last_octet) {
+    auto s = UdpSocket::bind(SocketAddr::v4(127, 0, 0, last_octet, 0));
+    EXPECT_TRUE(s.has_value());
+    if (s) socket = std::move(*s);
+  }
+  SocketAddr addr() const { return *socket.local_addr(); }
+  // A browser that queries this host alone, once the host has its first query.
+  std::optional<LanBrowser> browser_of(const std::vector<SocketAddr>& local, Instant now) {
+    auto b = LanBrowser::open(local, addr().port);
+    if (!b) return std::nullopt;
+    b->targets = {addr()};  // loopback only in tests
+    if (!catch_query(*b, now)) return std::nullopt;
+    return b;
+  }
+  // Polls the browser until the query arrives; false after the deadline.
+  bool catch_query(LanBrowser& b, Instant now) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    uint8_t buf[64];
+    while (std::chrono::steady_clock::now() < deadline) {
+      b.poll(now);
+      const RecvResult r = socket.recv_from(buf);
+      if (r.status == RecvStatus::Ok && r.len >= 4 && std::string(buf, buf + 4) == "ZUNQ") {
+        browser = r.from;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  void announce(uint16_t game_port, uint8_t players = 1) {
+    LanAnnounce a;
+    a.name = "Fake";
+    a.game_port = game_port;
+    a.players = players;
+    a.max_players = 6;
+    a.version = PROTOCOL_VERSION;
+    std::vector<uint8_t> out;
+    encode_announce(a, out);
+    socket.send_to(out, browser);
+  }
+};
+
+// Polls until `done` holds or the deadline passes.
+template <typename Done>
+bool poll_until(LanBrowser& b, Instant now, Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    b.poll(now);
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+TEST(Lan, AReplyFromAnOwnAddressIsListedAsLoopback) {
+  for (const bool own : {true, false}) {
+    FakeHost host(2);
+    const std::vector<SocketAddr> local =
+        own ? std::vector{SocketAddr::v4(127, 0, 0, 2, 0)} : std::vector<SocketAddr>{};
+    const Instant t0 = Clock::now();
+    auto browser = host.browser_of(local, t0);
+    ASSERT_TRUE(browser);
+    host.announce(7777);
+    ASSERT_TRUE(poll_until(*browser, t0, [&] { return !browser->games().empty(); }));
+    EXPECT_EQ(browser->games()[0].address,
+              own ? SocketAddr::v4(127, 0, 0, 1, 7777) : SocketAddr::v4(127, 0, 0, 2, 7777));
+  }
+}
+
+TEST(Lan, PollReportsAnExpiryAsAChange) {
+  FakeHost host(1);
+  const Instant t0 = Clock::now();
+  auto browser = host.browser_of({}, t0);
+  ASSERT_TRUE(browser);
+  host.announce(7777);
+  ASSERT_TRUE(poll_until(*browser, t0, [&] { return browser->games().size() == 1; }));
+  EXPECT_FALSE(browser->poll(t0 + std::chrono::milliseconds(3499)));  // nothing new, nothing gone
+  EXPECT_EQ(browser->games().size(), 1u);
+  EXPECT_TRUE(browser->poll(t0 + std::chrono::milliseconds(3500)));
+  EXPECT_TRUE(browser->games().empty());
+}
+
+TEST(Lan, AtMostSixtyFourGamesAreListed) {
+  FakeHost host(1);
+  const Instant t0 = Clock::now();
+  auto browser = host.browser_of({}, t0);
+  ASSERT_TRUE(browser);
+  for (uint16_t port = 1000; port < 1000 + kLanMaxGames; ++port) host.announce(port);
+  ASSERT_TRUE(poll_until(*browser, t0, [&] { return browser->games().size() == kLanMaxGames; }));
+  // A 65th game is not taken; an update of a listed one still is (it arrives after the 65th).
+  host.announce(2000);
+  host.announce(1000, 5);
+  ASSERT_TRUE(poll_until(*browser, t0, [&] { return browser->games()[0].announce.players == 5; }));
+  EXPECT_EQ(browser->games().size(), kLanMaxGames);
+  for (const LanGame& g : browser->games()) EXPECT_NE(g.address.port, 2000);
+}
+
 TEST(Lan, DisplayNameFallsBack) {
   const char* cn = std::getenv("COMPUTERNAME");
   const char* hn = std::getenv("HOSTNAME");

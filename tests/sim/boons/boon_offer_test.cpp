@@ -150,6 +150,15 @@ struct MilestoneCase {
   uint8_t want_banked;
 };
 
+TEST(BoonOffer, HashFoldsFloorPlayerOffersAndTickInThatOrder) {
+  // Worked out apart from the code: keyed(seed, tag) folded with the floor, the player, the offers rolled
+  // and the tick, one after the other.
+  EXPECT_EQ(boon_offer_hash(1, 2, 3, 4, 5), 0x7103f882baea48beull);
+  EXPECT_EQ(boon_offer_hash(0x5EED, 7, 1, 200, 12345), 0x7c9fb7028a5ecb3eull);
+  // Folding the player before the floor would have given the value with the two swapped.
+  EXPECT_NE(boon_offer_hash(1, 3, 2, 4, 5), boon_offer_hash(1, 2, 3, 4, 5));
+}
+
 TEST(BoonOffer, Milestones) {
   const MilestoneCase cases[] = {
       {0, false, 0, 4, false, 0, 0},   // below level 5: nothing

@@ -256,6 +256,23 @@ TEST(BlobDecode, SealMarks) {
   EXPECT_EQ(SavedCharacter::decode(short_seal)->status, kStatusUnsealed);
 }
 
+TEST(BlobDecode, ASealRightForItsPrefixButNotLastIsUnsealed) {
+  World w = town_with_player();
+  fill_character(w);
+  const std::vector<uint8_t> blob = character_blob(w, 0);
+  ASSERT_EQ(SavedCharacter::decode(blob)->status, 0);
+  // One more section after the seal: the seal still hashes every byte before it, but does not end the blob.
+  for (const uint8_t tag : {uint8_t{12}, uint8_t{TAG_SEAL}}) {
+    std::vector<uint8_t> more = blob;
+    write_section(more, tag, std::vector<uint8_t>(3, 0));
+    auto c = SavedCharacter::decode(more);
+    ASSERT_TRUE(c) << int{tag};
+    EXPECT_EQ(c->status, kStatusUnsealed) << int{tag};
+    EXPECT_EQ(c->lost, 0) << int{tag};
+    EXPECT_EQ(c->gold, w.players[0].gold) << int{tag};
+  }
+}
+
 TEST(BlobDecode, LostSectionsAndUnknownTags) {
   World w = town_with_player();
   fill_character(w);

@@ -119,8 +119,9 @@ TEST(Rebirth, Heirloom) {
   it.heir = 8;
   EXPECT_EQ(make_heirloom(it).heir, 8);
 
-  // A Legendary heirloom is worn only when the fame rank allows it.
-  for (auto [fame, worn] : std::array<std::pair<uint32_t, bool>, 2>{{{1000, false}, {2500, true}}}) {
+  // A Legendary heirloom (wear rank 4) is worn only when the fame rank allows it: 1400 fame is rank 4.
+  for (auto [fame, worn] : std::array<std::pair<uint32_t, bool>, 4>{
+           {{1000, false}, {1399, false}, {1400, true}, {2500, true}}}) {
     World w = town_with_player();
     w.deepest[0] = 30;
     w.relic_boss_floor[0] = 30;
@@ -131,7 +132,7 @@ TEST(Rebirth, Heirloom) {
     auto heir = SavedCharacter::decode(r.blob);
     const Item want = make_heirloom(Item::make(5, 20, kRarityLegendary, 0));
     if (worn) {
-      EXPECT_EQ(heir->equipment[equip_index(want)], want);
+      EXPECT_EQ(heir->equipment[equip_index(want)], want) << fame;
       EXPECT_TRUE(heir->stash.empty());
     } else {
       ASSERT_EQ(heir->stash.size(), 1u);

@@ -154,6 +154,17 @@ TEST(Zones, NearestMobWithinMatchesAScan) {
   }
 }
 
+TEST(Zones, NearestMobWithinTiesGoToTheLowerRow) {
+  // Equal distances on opposite sides, so whichever cell the rings visit first, row 0 must win.
+  for (const bool swapped : {false, true}) {
+    Arena a;
+    a.mob(swapped ? -30 : 30, swapped ? -40 : 40);
+    a.mob(swapped ? 30 : -30, swapped ? 40 : -40);
+    a.grid();
+    EXPECT_EQ(nearest_mob_within(a.w, kCx, kCy, 100), std::optional<uint32_t>{0}) << swapped;
+  }
+}
+
 // ---- what each kind does ----
 
 TEST(ZoneKinds, BoltFliesAndBurstsOnAMobAWallOrItsLastTick) {
@@ -366,6 +377,21 @@ TEST(ZoneKinds, SkeletonWalksToItsMobAndStrikes) {
   EXPECT_EQ(a.dealt(m), 20);
   EXPECT_EQ(a.w.zones[0].timer, 18);
   EXPECT_EQ(a.w.zones[0].vx, 0);
+}
+
+TEST(ZoneKinds, SkeletonStrikesEveryEighteenTicks) {
+  Arena a;
+  const uint32_t m = a.mob(10, 0);  // within the 19 px of a skeleton at the centre
+  add_skeleton_zone(a.w, 0, kCx, kCy, 5);
+  std::vector<uint32_t> strikes;
+  for (int i = 0; i < 60; ++i) {
+    const int32_t before = a.dealt(m);
+    a.zone_tick();
+    if (a.dealt(m) != before) strikes.push_back(a.w.tick);
+  }
+  ASSERT_GE(strikes.size(), 3u);
+  for (size_t i = 1; i < strikes.size(); ++i) EXPECT_EQ(strikes[i] - strikes[i - 1], 18u) << i;
+  EXPECT_EQ(a.dealt(m), 5 * static_cast<int32_t>(strikes.size()));
 }
 
 TEST(ZoneKinds, FallenSkeletonsGoAndCorpseExplosionBursts) {

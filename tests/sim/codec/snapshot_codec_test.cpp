@@ -16,6 +16,7 @@ namespace zun {
 namespace {
 
 using testgames::config_of;
+using testgames::stuffed_item;
 using testgames::stuffed_world;
 
 const World& stuffed() {
@@ -309,11 +310,163 @@ TEST(Snapshot, OutOfRangeIndicesMakeTheSnapshotNone) {
       {"fame", [](World& w) { w.fame[2] = 10'000'001; }},
       {"fishing state", [](World& w) { w.fishing.lines[0].state = 3; }},
       {"gamble mask", [](World& w) { w.gamble.players[0].sold = 8; }},
+      {"class above 3", [](World& w) { w.players[1].class_id = 4; }},
+      {"rank above its cap", [](World& w) { w.classes[1].ranks[24] = 6; }},
+      {"keystone rank above one", [](World& w) { w.classes[1].ranks[48] = 2; }},
+      {"rune form", [](World& w) { w.classes[1].runes[24] = 3; }},
+      {"pet stage", [](World& w) { w.pets[0].stage = 4; }},
+      {"pet line", [](World& w) { w.pets[0].line = 5; }},
+      {"quest entry", [](World& w) { w.quests[1][0].kind = 6; }},
+      {"zone count", [](World& w) { w.zones.resize(65, w.zones[0]); }},
+      {"mob kind", [](World& w) {
+         w.mobs.alive[0] = 1;
+         w.mobs.kind[0] = 13;
+       }},
   };
   for (const BadValue& c : cases) {
     World w = stuffed();
     c.edit(w);
     EXPECT_FALSE(load_snapshot(w.config, snapshot(w))) << c.name;
+  }
+}
+
+TEST(Snapshot, LoadsOfOtherFloorsAndConfigurationsInTurnEachGetTheirOwnMap) {
+  // A load reuses the last build only for the same configuration and floor.
+  World a = create(config_of(21, 3));
+  World b = create(config_of(22, 3));
+  World c = create(config_of(21, 0));
+  const std::vector<uint8_t> sa = snapshot(a), sb = snapshot(b), sc = snapshot(c);
+  for (const auto* pair : {&sa, &sb, &sa, &sc, &sa}) {
+    const World& src = pair == &sa ? a : pair == &sb ? b : c;
+    auto loaded = load_snapshot(src.config, *pair);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->grid.tiles, src.grid.tiles);
+    EXPECT_EQ(loaded->flow.dir, src.flow.dir);
+    EXPECT_EQ(state_digest(*loaded), state_digest(src));
+  }
+}
+
+template <typename Encode>
+uint64_t encoded_size(Encode encode) {
+  std::vector<uint8_t> out;
+  ByteWriter wr(out);
+  encode(wr);
+  return out.size();
+}
+
+// Counts and slots the encoder never writes out of range. Each case sets the world up so its snapshot
+// loads, then corrupts the bytes so that the one range check is all that is wrong (a count raised by one
+// gets the one more record it announces) and the load must fail.
+struct BadBytes {
+  const char* name;
+  void (*edit)(World& w);
+  void (*corrupt)(const World& w, const SectionEnds& ends, std::vector<uint8_t>& bytes);
+};
+
+void overwrite(std::vector<uint8_t>& bytes, uint64_t at, uint8_t written, uint8_t bad) {
+  ASSERT_LT(at, bytes.size());
+  ASSERT_EQ(bytes[at], written);  // the field the case means
+  bytes[at] = bad;
+}
+
+template <typename Encode>
+std::vector<uint8_t> encoded(Encode encode) {
+  std::vector<uint8_t> out;
+  ByteWriter wr(out);
+  encode(wr);
+  return out;
+}
+
+void insert(std::vector<uint8_t>& bytes, uint64_t at, const std::vector<uint8_t>& more) {
+  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), more.begin(), more.end());
+}
+
+// Player 0's bag count: after the stock and version words, the six dry-kill counts and the ground table.
+uint64_t bag_count_at(const World& w, const SectionEnds& ends) {
+  return ends[5] + 4 + 4 + 12 +
+         encoded([&](ByteWriter& wr) { codec::encode_ground(wr, w.loot.ground); }).size();
+}
+uint64_t stash_count_at(const World& w, const SectionEnds& ends) {
+  uint64_t at = bag_count_at(w, ends) + 1;
+  for (const Item& it : w.loot.of(0).bag) at += encoded([&](ByteWriter& wr) { it.encode(wr); }).size();
+  return at;
+}
+// Player 0's carried-bee mask follows the six boon records.
+uint64_t bee_mask_at(const World& w, const SectionEnds& ends) {
+  uint64_t at = ends[3];
+  for (const BoonState& b : w.boons)
+    at += encoded([&](ByteWriter& wr) { codec::encode_boons(wr, b); }).size();
+  return at;
+}
+// Player 1's first rank pair: after the zones, player 0's build, and earned, floors, attributes, count.
+uint64_t rank_pair_at(const World& w, const SectionEnds& ends) {
+  return ends[7] + encoded([&](ByteWriter& wr) { codec::encode_zones(wr, w.zones); }).size() +
+         encoded([&](ByteWriter& wr) { codec::encode_class_build(wr, w.classes[0]); }).size() + 2 + 4 + 4 + 1;
+}
+Quest some_quest(uint8_t kind) {
+  Quest q;
+  q.kind = kind;
+  q.target = 3;
+  return q;
+}
+
+TEST(Snapshot, OutOfRangeCountsAndSlotsInTheBytes) {
+  const BadBytes cases[] = {
+      {"bag count above 12",
+       [](World& w) { while (w.loot.of(0).bag.push_back(stuffed_item(90, 1))) {} },
+       [](const World& w, const SectionEnds& e, std::vector<uint8_t>& b) {
+         overwrite(b, bag_count_at(w, e), 12, 13);
+         insert(b, bag_count_at(w, e) + 1, encoded([](ByteWriter& wr) { stuffed_item(99, 1).encode(wr); }));
+       }},
+      {"stash count above 60",
+       [](World& w) { while (w.loot.of(0).stash.push_back(stuffed_item(91, 2))) {} },
+       [](const World& w, const SectionEnds& e, std::vector<uint8_t>& b) {
+         overwrite(b, stash_count_at(w, e), 60, 61);
+         insert(b, stash_count_at(w, e) + 1, encoded([](ByteWriter& wr) { stuffed_item(99, 1).encode(wr); }));
+       }},
+      {"hazard slot past the table", [](World&) {},
+       [](const World&, const SectionEnds& e, std::vector<uint8_t>& b) { overwrite(b, e[12] - 1, 17, 40); }},
+      {"repeated hazard slot", [](World&) {},
+       [](const World&, const SectionEnds& e, std::vector<uint8_t>& b) { overwrite(b, e[12] - 1, 17, 3); }},
+      {"carried-bee mask past the bees", [](World&) {},
+       [](const World& w, const SectionEnds& e, std::vector<uint8_t>& b) {
+         overwrite(b, bee_mask_at(w, e), 0b100, 0b100 | (1u << kBeeCount));
+       }},
+      {"carried bee over an active one", [](World&) {},
+       [](const World& w, const SectionEnds& e, std::vector<uint8_t>& b) {
+         overwrite(b, bee_mask_at(w, e), 0b100, 0b101);
+         insert(b, bee_mask_at(w, e) + 1, std::vector<uint8_t>(21, 0));  // bee 0's words come first
+       }},
+      {"rank skill above 50", [](World&) {},
+       [](const World& w, const SectionEnds& e, std::vector<uint8_t>& b) {
+         overwrite(b, rank_pair_at(w, e), 24, 51);
+       }},
+      {"rank of 0", [](World&) {},
+       [](const World& w, const SectionEnds& e, std::vector<uint8_t>& b) {
+         overwrite(b, rank_pair_at(w, e) + 1, 2, 0);
+       }},
+      {"quest count above 3",
+       [](World& w) {
+         for (uint8_t k : {0, 2, 3}) w.quests[0].push(some_quest(k));
+       },
+       [](const World&, const SectionEnds& e, std::vector<uint8_t>& b) {
+         // After the six fame totals: player 0's counter, then its count.
+         overwrite(b, e[10] + 24 + 2, 3, 4);
+         std::vector<uint8_t> one;
+         QuestList list;
+         list.push(some_quest(4));
+         encode_quest_list(one, 0, list);
+         insert(b, e[10] + 24 + 3, std::vector<uint8_t>(one.begin() + 3, one.end()));
+       }},
+  };
+  for (const BadBytes& c : cases) {
+    World w = stuffed();
+    c.edit(w);
+    std::vector<uint8_t> bytes;
+    const SectionEnds ends = encode_snapshot(w, bytes);
+    EXPECT_TRUE(load_snapshot(w.config, bytes)) << c.name << ": unchanged";
+    c.corrupt(w, ends, bytes);
+    EXPECT_FALSE(load_snapshot(w.config, bytes)) << c.name;
   }
 }
 

@@ -133,6 +133,20 @@ TEST_F(Reactions, IgniteGasPoisonsTheCrowdThenBurns) {
   EXPECT_EQ(w.mobs.hp[1], 90);
 }
 
+TEST_F(Reactions, IgniteGasReachesFiftyPixels) {
+  place_mob(w, 1, kMid + 45 * kPx, kMid);
+  place_mob(w, 2, kMid, kMid + 50 * kPx);
+  place_mob(w, 3, kMid - 51 * kPx, kMid);
+  mark_mob(0, bit(Venom));
+  weapon_hit(Fire);
+  for (uint32_t m : {1u, 2u}) {
+    EXPECT_EQ(w.mobs.dot_ticks[m], 24) << m;
+    EXPECT_EQ(w.mobs.hp[m], 90) << m;
+  }
+  EXPECT_EQ(w.mobs.dot_ticks[3], 0);
+  EXPECT_EQ(w.mobs.hp[3], 100);
+}
+
 TEST_F(Reactions, OverloadBurstsAndPushes) {
   place_mob(w, 1, kMid + 30 * kPx, kMid);
   mark_mob(0, bit(Storm));

@@ -89,7 +89,8 @@ TEST(HitMob, WeaponMasterAndKeystoneFactor) {
     uint8_t keystone;  // 255 none
     int32_t dealt;     // of a 10-damage hit: 10 * g / 100, exact
   };
-  const Case cases[] = {{0, 255, 10}, {5, 255, 14}, {5, kJuggernaut, 18}, {0, kMinefield, 6}, {0, kLich, 5}};
+  const Case cases[] = {{0, 255, 10},         {5, 255, 14},        {5, kJuggernaut, 18}, {0, kMinefield, 6},
+                        {0, kLich, 5},        {0, kPandemic, 7},   {0, kShadowDance, 10}};
   for (const Case& c : cases) {
     Arena a;
     a.player(0, 1);
@@ -187,6 +188,54 @@ TEST(HitMob, RedMistAndFrostbiteRaiseTheFactor) {
   a.w.mobs.chill[m] = 5;
   hit_mob(a.w, m, 100, {0, HitKind::Boon, 4});  // a boon hit: g = 100 + 40 + 16
   EXPECT_EQ(a.w.mobs.hp[m], 1000 - 156);
+}
+
+TEST(HitMob, RedMistGivesOnePercentPerTwoMissingUpToFortyFive) {
+  struct Case {
+    int32_t hp;  // of 100
+    int32_t bonus;
+  };
+  // 88 % missing gives 44; from 90 % on the bonus stays at 45, also at or below 0 HP.
+  for (const Case c : {Case{12, 44}, Case{10, 45}, Case{8, 45}, Case{0, 45}, Case{-20, 45}}) {
+    Arena a;
+    a.player(0, 1).hp = c.hp;
+    a.w.classes[0].ranks[kRedMist] = 1;
+    const size_t m = a.mob(0, 1, 1000);
+    hit_mob(a.w, m, 100, {0, HitKind::Boon, kBoonBees});  // g = 100 + bonus, exact
+    EXPECT_EQ(1000 - a.w.mobs.hp[m], 100 + c.bonus) << c.hp;
+  }
+}
+
+TEST(HitMob, LethalityCritsOnDrawsBelowFiveTimesItsRank) {
+  // Rank 3: a draw of 14 (mod 100) crits, 15 does not.
+  for (const uint64_t draw : {uint64_t{14}, uint64_t{15}}) {
+    Arena a;
+    a.player(0, 2);
+    a.w.classes[0].ranks[kLethality] = 3;
+    const size_t m = a.mob(0, 1, 100);
+    a.pick_counter(0, m, kHitTagLethality, [&](uint64_t d) { return d % 100 == draw; });
+    hit_mob(a.w, m, 10, kWeapon0);
+    EXPECT_EQ(100 - a.w.mobs.hp[m], draw == 14 ? 20 : 10) << draw;
+  }
+}
+
+TEST(HitMob, BaseCritOfEveryWeaponKind) {
+  // Without gear crit: Fists 0, Sword 5, Hammer 0, Spear 5, Dagger 10, Bow 10. A crit doubles the hit.
+  const int32_t base[] = {0, 5, 0, 5, 10, 10};
+  for (uint8_t kind = 0; kind < 6; ++kind) {
+    for (const bool below : {true, false}) {
+      const int32_t chance = base[kind];
+      if (below && chance == 0) continue;  // no draw is below a chance of 0
+      const uint64_t draw = below ? static_cast<uint64_t>(chance - 1) : static_cast<uint64_t>(chance);
+      Arena a;
+      a.player(0);
+      a.w.gear[0].weapon_class = kind;
+      const size_t m = a.mob(0, 1, 100);
+      a.pick_counter(0, m, kHitTagGear, [&](uint64_t d) { return d % 100 == draw; });
+      hit_mob(a.w, m, 10, kWeapon0);
+      EXPECT_EQ(100 - a.w.mobs.hp[m], below ? 20 : 10) << int{kind} << " draw " << draw;
+    }
+  }
 }
 
 TEST(HitMob, SkillHitUsesSkillPowerTimesItsHitPercent) {

@@ -26,6 +26,10 @@ TEST(SpawnBolt, FillsTheLowestFreeSlotByKind) {
       {BOLT_ARROW, false, 0, 3157, 18, 3, 0},
       {BOLT_ARROW_CHARGED, true, 0, 4096, 18, 3, 1},
       {BOLT_ARROW_FULL, false, 0, 5120, 18, 3, 0},
+      // Kinds without a row of their own fly at the default speed and life.
+      {0, false, 0, 3584, 18, 3, 0},
+      {5, true, 2, 3584, 18, 3, 3},
+      {255, false, 0, 3584, 18, 3, 0},
   };
   uint32_t slot = 0;
   for (const Case& c : cases) {

@@ -301,6 +301,35 @@ TEST_F(WeaponPhase, HammerFinisherInterruptsTheMob) {
   EXPECT_EQ(w.mobs.x[0], kMid + 38 * kPx);
 }
 
+TEST_F(WeaponPhase, AFullyChargedHammerBreaksABossWindUpWithoutMovingIt) {
+  place_mob(w, 0, kMid + 18 * kPx, kMid, 5000, 10);
+  w.mobs.windup[0] = 14;  // a boss winding up its spits
+  w.mobs.cooldown[0] = 5;
+  w.gear[0].weapon_class = WEAPON_HAMMER;
+  const DerivedStats stats = player_stats(w, 0);
+  AttackIntent a{};
+  for (int t = 0; t < 24; ++t) a = update_attack(w.players[0], fire(true), stats);
+  ASSERT_EQ(a.kind, kAttackMade);
+  ASSERT_EQ(a.combo, 2);  // 24 ready ticks: the finisher, without waiting for the release
+  w.attacks[0] = a;
+  file_mobs(w);
+  phase_weapons(w);
+  EXPECT_EQ(lost(0, 5000), 79);
+  EXPECT_EQ(w.mobs.windup[0], 0);
+  EXPECT_EQ(w.mobs.cooldown[0], 36);
+  EXPECT_EQ(w.mobs.x[0], kMid + 18 * kPx);  // never knocked back
+  EXPECT_EQ(w.mobs.y[0], kMid);
+}
+
+TEST_F(WeaponPhase, OnlyTheHammersThirdStepInterrupts) {
+  place_mob(w, 0, kMid + 18 * kPx, kMid, 5000, 10);
+  w.mobs.windup[0] = 14;
+  w.mobs.cooldown[0] = 5;
+  attack(WEAPON_HAMMER, 1);
+  EXPECT_EQ(w.mobs.windup[0], 14);
+  EXPECT_EQ(w.mobs.cooldown[0], 5);
+}
+
 TEST_F(WeaponPhase, BurningBlowsSetsTheBurnBeforeTheHit) {
   w.boons[0].levels[kBoonBurningBlows] = 2;
   place_mob(w, 0, kMid + 10 * kPx, kMid);

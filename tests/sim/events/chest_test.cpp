@@ -302,5 +302,107 @@ TEST(ChestWaves, OnAGeneratedFloor) {
   ADD_FAILURE() << "no seed with a chest on floor 7";
 }
 
+// Waves and rewards on the golden floors, worked out separately from the rules (wave key, kind by the
+// floor's weights, ring radius, slide from the centre, the two reward items' draws), not copied from this
+// code. By hand for seed 2 floor 7, wave 0: mob 0 heads along +x into a wall and slides back to the chest
+// centre (44 x 4096 + 2048, 38 x 4096 + 2048); mob 1 goes 159 px along +x+y, (181 x 40704) >> 8 = 28779
+// units on each axis; a goblin veteran there has 30 x 550 / 100 = 165 points. On seed 11 floor 4 the
+// chest stands in a room too small for the ring, so every spawn point slides back to the centre.
+struct WaveMob {
+  int32_t x, y;
+  uint8_t kind;
+  int32_t hp;
+};
+
+struct GoldenWave {
+  uint64_t seed;
+  uint32_t floor;
+  uint16_t wave;
+  std::vector<WaveMob> mobs;  // rows 0.. in order
+};
+
+// A world on a generated floor with player 0 (and 1 for `two`) joined and every floor mob gone.
+World golden_floor_world(uint64_t seed, uint32_t floor, bool two = false) {
+  World w = create(config_of(seed, floor));
+  TickInput in;
+  in.presence = two ? 0b11 : 0b1;
+  step(w, in);
+  std::fill(w.mobs.alive.begin(), w.mobs.alive.end(), uint8_t{0});
+  return w;
+}
+
+TEST(ChestWaves, GoldenWavesOnGeneratedFloors) {
+  const GoldenWave cases[] = {
+      {11, 4, 0, {{43008, 116736, 7, 60}, {43008, 116736, 2, 24}, {43008, 116736, 2, 24},
+                  {43008, 116736, 0, 30}, {43008, 116736, 0, 30}}},
+      {11, 4, 9, {{43008, 116736, 0, 30}, {43008, 116736, 0, 30}, {43008, 116736, 1, 91},
+                  {43008, 116736, 1, 91}, {43008, 89767, 7, 60}}},
+      {2, 7, 0, {{182272, 157696, 1, 165}, {211051, 186475, 0, 55}, {182272, 195072, 7, 110},
+                 {158742, 181226, 0, 55}, {182272, 157696, 7, 110}, {182272, 127650, 1, 165}}},
+      {2, 7, 9, {{206345, 181769, 7, 110}, {182272, 196096, 0, 55}, {157113, 182855, 1, 165},
+                 {182272, 157696, 1, 165}, {182272, 130546, 0, 55}, {182272, 120576, 0, 55}}},
+      {1, 5, 0, {{88832, 141312, 1, 113}, {80998, 141312, 0, 37}, {55296, 175872, 2, 30},
+                 {55296, 169186, 7, 75}, {55296, 141312, 0, 37}}},
+      {1, 5, 9, {{80093, 141312, 2, 30}, {55296, 180480, 7, 75}, {55296, 165928, 0, 37},
+                 {55296, 141312, 7, 75}, {55296, 116515, 0, 37}}},
+  };
+  for (const GoldenWave& c : cases) {
+    SCOPED_TRACE(testing::Message() << "seed " << c.seed << " floor " << c.floor << " wave " << c.wave);
+    World w = golden_floor_world(c.seed, c.floor);
+    ASSERT_TRUE(w.floor_info.chest.has_value());
+    w.countdown = Countdown{w.tick + 1 + kCurseTicks - 60u * c.wave, c.wave, kCountdownCursed};
+    chest_tick(w);
+    ASSERT_EQ(alive_rows(w).size(), c.mobs.size());
+    for (uint32_t r = 0; r < c.mobs.size(); ++r) {
+      EXPECT_EQ(w.mobs.x[r], c.mobs[r].x) << r;
+      EXPECT_EQ(w.mobs.y[r], c.mobs[r].y) << r;
+      EXPECT_EQ(w.mobs.kind[r], c.mobs[r].kind) << r;
+      EXPECT_EQ(w.mobs.hp[r], c.mobs[r].hp) << r;
+    }
+    EXPECT_EQ(w.countdown.wave, c.wave + 1);
+  }
+}
+
+// By hand for seed 1 floor 5, player 0's second item: its rarity draw is 974 of 0..999, inside the 30
+// per mille of Rare (970..999) that floors 5..9 have.
+TEST(ChestOpen, GoldenRewardsOnGeneratedFloors) {
+  struct Drop {
+    uint8_t owner;
+    uint64_t seed;
+    uint8_t rarity;
+    int32_t x, y;
+  };
+  struct Case {
+    uint64_t seed;
+    uint32_t floor;
+    std::vector<Drop> drops;  // ground slots 0..3
+  };
+  const Case cases[] = {
+      {2, 7, {{0, 0xf731d6539dddc77dull, 1, 179456, 156160}, {0, 0x5ad7f8d64b7fed3bull, 1, 179712, 161792},
+              {1, 0x41437e3a55fbd182ull, 1, 184064, 155392}, {1, 0x4552fecd80e9c9b9ull, 1, 179200, 154112}}},
+      {1, 5, {{0, 0xc3b5f4460313fbffull, 1, 54784, 139008}, {0, 0x4180dc655761405bull, 2, 51200, 145408},
+              {1, 0xf48c9b3234eae6e7ull, 1, 52480, 143872}, {1, 0x4150f326a0893f91ull, 1, 52992, 143872}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "seed " << c.seed << " floor " << c.floor);
+    World w = golden_floor_world(c.seed, c.floor, true);
+    ASSERT_EQ(w.mapgen_count, 1u);  // one floor entered
+    const uint32_t gold = w.players[0].gold;
+    w.countdown = Countdown{w.tick + 1, 10, kCountdownCursed};
+    chest_tick(w);
+    EXPECT_EQ(w.players[0].gold, gold + 40 * c.floor);
+    for (size_t i = 0; i < c.drops.size(); ++i) {
+      const GroundSlot& g = w.loot.ground.slots[i];
+      EXPECT_EQ(g.owner, c.drops[i].owner) << i;
+      EXPECT_EQ(g.item.seed, c.drops[i].seed) << i;
+      EXPECT_EQ(g.item.rarity, c.drops[i].rarity) << i;
+      EXPECT_EQ(g.item.level, c.floor + 2) << i;
+      EXPECT_EQ(g.x, c.drops[i].x) << i;
+      EXPECT_EQ(g.y, c.drops[i].y) << i;
+    }
+    EXPECT_TRUE(w.loot.ground.slots[c.drops.size()].free());
+  }
+}
+
 }  // namespace
 }  // namespace zun

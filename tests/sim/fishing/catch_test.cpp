@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "sim/items/item_tables.hpp"
+
 #include "sim/fishing/fishing.hpp"
 
 namespace zun {
@@ -11,6 +13,28 @@ constexpr uint64_t kSeed = 0xF1540ull;
 
 TEST(Catch, SameCastGivesSameCatch) {
   for (uint32_t t = 0; t < 300; ++t) EXPECT_EQ(roll_catch(kSeed, t, 2, 40, 10), roll_catch(kSeed, t, 2, 40, 10));
+  // Casts worked out apart from this code from the roll's steps (player 2, level 40, bonus 10): a fish's
+  // gold is (40 + 25) x value / 25, so 13 for the Lantern Perch and 234 for the Moonlit Koi.
+  const CatchRoll item = roll_catch(kSeed, 0, 2, 40, 10);
+  EXPECT_FALSE(is_fish(item.what) || is_junk(item.what));
+  EXPECT_EQ(item.what.seed, 17616682731635600154ull);
+  EXPECT_EQ(item.what.rarity, kRarityMagic);
+  EXPECT_EQ(item.what.level, 40);
+  EXPECT_EQ(item.gold, 0u);
+  struct Case {
+    uint32_t tick;
+    bool fish;
+    uint8_t row;
+    uint32_t gold;
+  };
+  for (const Case c : {Case{1, false, 0, 1}, Case{2, false, 2, 2}, Case{3, true, 1, 13}, Case{4, true, 3, 31},
+                       Case{10, true, 6, 234}, Case{12, true, 5, 91}}) {
+    const CatchRoll r = roll_catch(kSeed, c.tick, 2, 40, 10);
+    EXPECT_EQ(is_fish(r.what), c.fish) << c.tick;
+    EXPECT_EQ(is_junk(r.what), !c.fish) << c.tick;
+    EXPECT_EQ(catch_row(r.what), c.row) << c.tick;
+    EXPECT_EQ(r.gold, c.gold) << c.tick;
+  }
 }
 
 TEST(Catch, OutcomeSharesFollowTheChances) {
@@ -40,6 +64,19 @@ TEST(Catch, OutcomeSharesFollowTheChances) {
   EXPECT_NEAR(junk, kCasts * 0.14, kCasts * 0.01);
   EXPECT_EQ(items + junk + fish, kCasts);
   for (std::size_t r = 0; r < 8; ++r) EXPECT_NEAR(rows[r], fish * kFishTable[r].weight / 1000.0, fish * 0.006 + 5);
+}
+
+TEST(Catch, JunkTakesTheNextHundredFortyThousandPerMillion) {
+  // Worked out apart from this code: cast 947 of player 2 draws u = 940499 and cast 261 draws 820000.
+  // Bonus 1501 puts the item chance at 800500, so 940499 is the last junk value (800500 + 139999);
+  // bonus 1260 puts it at 680000, so 820000 is the first fish value, here an Old Grumble.
+  const CatchRoll last_junk = roll_catch(kSeed, 947, 2, 40, 1501);
+  EXPECT_TRUE(is_junk(last_junk.what));
+  const CatchRoll first_fish = roll_catch(kSeed, 261, 2, 40, 1260);
+  EXPECT_TRUE(is_fish(first_fish.what));
+  EXPECT_EQ(catch_row(first_fish.what), 7);
+  EXPECT_EQ(first_fish.gold, 65u * 600 / 25);
+  EXPECT_TRUE(is_junk(roll_catch(kSeed, 261, 2, 40, 1261).what));  // 500 more for items: junk again
 }
 
 TEST(Catch, LuckRaisesTheItemChance) {

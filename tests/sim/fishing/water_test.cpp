@@ -44,5 +44,14 @@ TEST(TownWater, FacingPicksTheOctantThenTurnsOutward) {
   EXPECT_EQ(town_water_ahead(11, 24, -100, 41), (WaterTile{8, 24}));
 }
 
+TEST(TownWater, EqualFacingScoresGoToTheLowerDirection) {
+  // Facing (100, 42): east scores 100, south-east 142 x 1000 / 1414 = 100 as well; east (0) wins.
+  EXPECT_EQ(town_water_ahead(3, 20, 100, 42), (WaterTile{6, 20}));
+  EXPECT_EQ(town_water_ahead(3, 20, 100, 43), (WaterTile{6, 23}));  // 101: south-east
+  // Facing (-100, 42): west and south-west both score 100; south-west (3) comes before west (4).
+  EXPECT_EQ(town_water_ahead(11, 24, -100, 42), (WaterTile{8, 27}));
+  EXPECT_EQ(town_water_ahead(11, 24, -100, 41), (WaterTile{8, 24}));
+}
+
 }  // namespace
 }  // namespace zun

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "sim/core/tags.hpp"
 #include "sim/floor/floor_gen.hpp"
 #include "sim/floor/spawn_plan.hpp"
 #include "sim/stats/balance.hpp"
@@ -29,6 +30,16 @@ inline int64_t expected_budget(const FloorPlan& p, size_t rows) {
   int64_t b = std::min<int64_t>(f * sc.density_pct / 100, sc.mob_cap);
   b = b * (p.modifier == MOD_SWARMING ? 150 : 100) / 100;
   return std::min<int64_t>(b, static_cast<int64_t>(rows));
+}
+
+// FNV-1a over every spawn record's fields in order, each widened to 64 bits: one value that pins a list.
+inline uint64_t spawns_hash(const std::vector<MobSpawn>& spawns) {
+  uint64_t h = kFnvOffset;
+  for (const MobSpawn& s : spawns)
+    for (const int64_t v : {int64_t{s.x}, int64_t{s.y}, int64_t{s.hp}, int64_t{s.pack}, int64_t{s.kind},
+                            int64_t{s.side}, int64_t{s.elite}})
+      h = (h ^ static_cast<uint64_t>(v)) * kFnvPrime;
+  return h;
 }
 
 inline bool inside(const Room& r, Vec2 t) { return t.x >= r.x && t.x < r.x + r.w && t.y >= r.y && t.y < r.y + r.h; }

@@ -17,11 +17,21 @@ namespace {
 using testing::kRows;
 
 TEST(SpawnPlan, SamePlanForTheSameFloor) {
-  for (uint32_t f : {1u, 3u, 7u, 25u, 40u}) {
-    const FloorPlan p = generate_floor(11, f);
+  // Counts and list hashes worked out apart from this code from the floor and spawn rules.
+  struct Case {
+    uint32_t floor;
+    size_t packs, spawns;
+    uint64_t hash;
+  };
+  for (const Case& c : {Case{1, 14, 240, 0x1a622757fc808a44ull}, Case{3, 12, 273, 0xd70011645ca208cbull},
+                        Case{7, 13, 356, 0xf8e66777426b8559ull}, Case{25, 25, 1185, 0x2cfd95076277880cull},
+                        Case{40, 31, 1442, 0x07034a457b1b97b9ull}}) {
+    const FloorPlan p = generate_floor(11, c.floor);
     const FloorSpawns s = plan_floor_spawns(p, kRows);
-    EXPECT_FALSE(s.spawns.empty());
-    EXPECT_EQ(s, plan_floor_spawns(generate_floor(11, f), kRows));
+    EXPECT_EQ(s.packs.size(), c.packs) << c.floor;
+    EXPECT_EQ(s.spawns.size(), c.spawns) << c.floor;
+    EXPECT_EQ(testing::spawns_hash(s.spawns), c.hash) << c.floor;
+    EXPECT_EQ(s, plan_floor_spawns(generate_floor(11, c.floor), kRows));
   }
 }
 

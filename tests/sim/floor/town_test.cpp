@@ -4,6 +4,9 @@
 
 #include <map>
 
+#include "sim/floor/floor_gen.hpp"
+#include "sim/world/world.hpp"
+
 namespace zun {
 namespace {
 
@@ -90,7 +93,16 @@ TEST(Town, FixedTiles) {
   EXPECT_GT(flow_distance_at(d, g, kTownExitX, kTownExitY), 0u);
 }
 
-TEST(Town, SameForEveryWorld) { EXPECT_EQ(town_grid().tiles, town_grid().tiles); }
+TEST(Town, SameForEveryWorld) {
+  // Worlds of different seeds start in the same town, and it is the generator's floor 0.
+  SimConfig a, b;
+  a.seed = 1;
+  b.seed = 0xFEEDFACEull;
+  EXPECT_EQ(create(a).grid.tiles, town_grid().tiles);
+  EXPECT_EQ(create(b).grid.tiles, town_grid().tiles);
+  EXPECT_EQ(generate_floor(a.seed, 0).grid.tiles, town_grid().tiles);
+  EXPECT_EQ(generate_floor(b.seed, 0).grid.tiles, town_grid().tiles);
+}
 
 }  // namespace
 }  // namespace zun

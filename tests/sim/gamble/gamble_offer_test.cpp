@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <set>
+#include <vector>
 
 #include "sim/gamble/gamble.hpp"
 
@@ -17,6 +19,18 @@ TEST(GambleOffer, BaseFitsItsCategory) {
       EXPECT_EQ(o.item.origin, kOriginGambled);
       EXPECT_LE(o.item.rarity, kRarityElite);
     }
+}
+
+TEST(GambleOffer, EachCategoryOffersAllItsSlots) {
+  // Weapons; armour is Head, Chest, Hands and Feet; jewellery Ring and Amulet.
+  const std::vector<std::set<uint8_t>> slots = {
+      {kSlotWeapon}, {kSlotHead, kSlotChest, kSlotHands, kSlotFeet}, {kSlotRing, kSlotAmulet}};
+  for (uint8_t cat = 0; cat < 3; ++cat) {
+    std::set<uint8_t> seen;
+    for (uint32_t counter = 0; counter < 400; ++counter)
+      seen.insert(roll_gamble_offer(kSeed, counter, 1, cat, 30).item.base().slot);
+    EXPECT_EQ(seen, slots[cat]) << int{cat};
+  }
 }
 
 TEST(GambleOffer, LevelsAndPrices) {

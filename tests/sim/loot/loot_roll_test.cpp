@@ -4,17 +4,41 @@
 
 #include <array>
 
+#include "sim/items/item_tables.hpp"
+
 namespace zun {
 namespace {
 
 constexpr uint64_t kSeed = 0x5EED'1234'ABCDull;
 
 TEST(LootRoll, SameKeysGiveSameDrop) {
+  // Worked out apart from this code from the roll's steps: source 3 at depth 30 with bonus 40 drops an
+  // item at (120000 + 30 x 1000) x 140 / 100 = 210000 per million, two levels above the depth; 41 of
+  // these 200 rows drop one.
+  int items = 0;
   for (uint64_t row = 0; row < 200; ++row) {
     const LootDrop a = roll_mob_loot(kSeed, 7, 99, row, 2, 3, 30, 0, 40);
-    const LootDrop b = roll_mob_loot(kSeed, 7, 99, row, 2, 3, 30, 0, 40);
-    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, roll_mob_loot(kSeed, 7, 99, row, 2, 3, 30, 0, 40));
+    EXPECT_EQ(a.gold, 6u);  // 30 / 10 + 3
+    items += a.item.has_value();
   }
+  EXPECT_EQ(items, 41);
+  struct Case {
+    uint64_t row;
+    uint64_t seed;
+    uint8_t rarity;
+  };
+  for (const Case c : {Case{12, 0xa2137d2b1f4fbf58ull, kRarityMagic},
+                       Case{48, 0xb8cc207f209ad265ull, kRarityRare},
+                       Case{158, 0x3d36ff8937c59d83ull, kRarityElite}}) {
+    const LootDrop d = roll_mob_loot(kSeed, 7, 99, c.row, 2, 3, 30, 0, 40);
+    ASSERT_TRUE(d.item.has_value()) << c.row;
+    EXPECT_EQ(d.item->seed, c.seed) << c.row;
+    EXPECT_EQ(d.item->rarity, c.rarity) << c.row;
+    EXPECT_EQ(d.item->level, 32) << c.row;
+    EXPECT_EQ(d.item->origin, 3) << c.row;
+  }
+  EXPECT_FALSE(roll_mob_loot(kSeed, 7, 99, 11, 2, 3, 30, 0, 40).item.has_value());
 }
 
 TEST(LootRoll, EveryKeyChangesTheRoll) {
@@ -101,6 +125,25 @@ TEST(LootRoll, DistributionMatchesChanceAndRarityRules) {
   EXPECT_GT(by_rarity[4], 0);
   EXPECT_LT(by_rarity[4], items / 50);
   EXPECT_EQ(by_rarity[5], 0);
+}
+
+TEST(LootRoll, RarityBandsChangeAtDepthsFiveAndTen) {
+  // Worked out apart from this code: keys (1, 2, 62, 3) give a rarity draw of 990 of 1000 (130 of the 990
+  // that the weights of depths 10..29 add up to for sources 0..2). A sure item (dry kills and bonus).
+  struct Case {
+    uint8_t source;
+    uint32_t depth;
+    uint8_t rarity;
+  };
+  const Case cases[] = {
+      {3, 4, kRarityMagic},  {3, 5, kRarityRare},  {3, 9, kRarityRare},  {3, 10, kRarityElite},
+      {0, 4, kRarityMagic},  {0, 5, kRarityRare},  {0, 9, kRarityRare},  {0, 10, kRarityCommon},
+  };
+  for (const Case& c : cases) {
+    const LootDrop d = roll_mob_loot(kSeed, 1, 2, 62, 3, c.source, c.depth, 65535, 100);
+    ASSERT_TRUE(d.item.has_value());
+    EXPECT_EQ(d.item->rarity, c.rarity) << int{c.source} << " at " << c.depth;
+  }
 }
 
 TEST(LootRoll, LegendaryOnlyFromEliteSourcesAtDepthThirty) {

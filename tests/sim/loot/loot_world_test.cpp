@@ -5,6 +5,7 @@
 #include "sim/loot/loot.hpp"
 #include <gtest/gtest.h>
 
+#include "sim/craft/craft.hpp"
 #include "sim/fishing/fishing.hpp"
 #include "sim/gamble/gamble.hpp"
 #include "sim/loot/test_items.hpp"
@@ -106,8 +107,45 @@ TEST(LootWorld, GambleBuysOnceAndRefusesWithReasons) {
   EXPECT_EQ(w.events.newest().kind, FX_GAMBLE_BUY);
 }
 
-TEST(LootWorld, FishingCastBiteAndCatch) {
-  World w = town_world();
+TEST(LootWorld, CraftingWithGoldEqualToTheCost) {
+  // A Rare tunic of level 15 with n affix lines costs (n + 1) x 15 x 10 to craft.
+  for (const bool enough : {false, true}) {
+    World w = town_world();
+    w.players[0].x = tile_centre(48);
+    w.players[0].y = tile_centre(9);
+    ASSERT_TRUE(at_artificer(w, 0));
+    const Item it = testing::with_base(testing::kLeatherTunic, 15, kRarityRare, 3);
+    const uint32_t cost = (it.expand().affix_count + 1u) * 150u;
+    ASSERT_EQ(it.craft_cost(), cost);
+    w.loot.of(0).bag.push_back(it);
+    w.players[0].gold = enough ? cost : cost - 1;
+    apply_loot_command(w, 0, kLootCraftReroll, kArgBagFirst);
+    EXPECT_EQ(w.players[0].gold, enough ? 0u : cost - 1) << enough;
+    EXPECT_EQ(w.loot.of(0).bag[0].craft_count, enough ? 1 : 0) << enough;
+    EXPECT_EQ(w.events.newest().kind, FX_CRAFT);
+    EXPECT_EQ(w.events.newest().a, enough ? 1 : kCraftFailed) << enough;
+  }
+}
+
+TEST(LootWorld, GamblingWithGoldEqualToThePrice) {
+  for (const bool enough : {false, true}) {
+    World w = town_world();
+    w.players[0].x = tile_centre(47);
+    w.players[0].y = tile_centre(26);
+    const uint32_t price = gamble_stock(w, 0).offers[0].price;
+    w.players[0].gold = enough ? price : price - 1;
+    w.pressed_buttons[0] = BTN_PICK_1;
+    step_gamble(w);
+    EXPECT_EQ(w.events.newest().kind, enough ? FX_GAMBLE_BUY : FX_GAMBLE_REFUSE) << enough;
+    EXPECT_EQ(w.players[0].gold, enough ? 0u : price - 1) << enough;
+    size_t held = w.loot.of(0).stash.size();
+    for (const auto& e : w.loot.of(0).equipment) held += e.has_value() ? 1 : 0;
+    EXPECT_EQ(held, enough ? 1u : 0u) << enough;
+  }
+}
+
+// Player 0 on the planks facing the water casts its line.
+void cast_line(World& w) {
   PlayerSlot& s = w.players[0];
   s.x = s.prev_x = tile_centre(15);
   s.y = s.prev_y = tile_centre(22);
@@ -116,6 +154,11 @@ TEST(LootWorld, FishingCastBiteAndCatch) {
   w.pressed_buttons[0] = BTN_INTERACT;
   step_fishing(w);
   ASSERT_EQ(w.fishing.lines[0].state, kFishWaiting);
+}
+
+TEST(LootWorld, FishingCastBiteAndCatch) {
+  World w = town_world();
+  ASSERT_NO_FATAL_FAILURE(cast_line(w));
   const uint16_t delay = fish_bite_delay(w.config.seed, w.tick, 0);
   const uint32_t cast = w.tick;
   w.pressed_buttons[0] = 0;
@@ -134,6 +177,21 @@ TEST(LootWorld, FishingCastBiteAndCatch) {
   EXPECT_EQ(w.fishing.catches[0], 1u);
   EXPECT_EQ(w.events.newest().kind, FX_FISH_CATCH);
   EXPECT_EQ(w.fishing.last[0].what, roll_catch(w.config.seed, cast, 0, 0, 0).what);
+}
+
+TEST(LootWorld, AOneUnitMoveEndsTheLine) {
+  World w = town_world();
+  ASSERT_NO_FATAL_FAILURE(cast_line(w));
+  w.pressed_buttons[0] = 0;
+  ++w.tick;
+  step_fishing(w);  // standing still: the line stays out
+  ASSERT_EQ(w.fishing.lines[0].state, kFishWaiting);
+  w.players[0].x += 1;
+  ++w.tick;
+  step_fishing(w);
+  EXPECT_EQ(w.fishing.lines[0].state, kFishIdle);
+  EXPECT_EQ(w.events.newest().kind, FX_FISH_ESCAPE);
+  EXPECT_EQ(w.events.newest().a, 0);
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <tuple>
+#include <vector>
 
+#include "sim/class/cast.hpp"
 #include "sim/core/rng.hpp"
+#include "sim/world/fx.hpp"
 #include "tests/sim/mobs/mob_arena.hpp"
 
 namespace zun {
@@ -140,6 +143,49 @@ TEST(MobGrid, HitAreaCountsAndHitsInRowOrderWidenedOnlyForBarSkills) {
     EXPECT_EQ(w.mobs.hp[2] < 1000, c.far_hit);
     EXPECT_TRUE(w.mob_grid.area_stack.empty());
   }
+}
+
+TEST(MobGrid, HitAreaStrikesInRowOrderNotWindowOrder) {
+  // The window visits row 1 (upper left), then 2 (centre), then 0 (lower right); the hits, seen through
+  // the deaths they cause, come in row order 0, 1, 2. Row 3 lies outside the radius.
+  World w = arena(30, 30, 4);
+  put_player(w, 0, mid(1), mid(1));
+  const int32_t x = mid(15), y = mid(15);
+  put_mob(w, 0, 0, x + px(30), y + px(30));
+  put_mob(w, 1, 0, x - px(30), y - px(30));
+  put_mob(w, 2, 0, x, y);
+  put_mob(w, 3, 0, x + px(80), y);
+  for (uint32_t i = 0; i < 4; ++i) w.mobs.hp[i] = 1;
+  build_mob_grid(w);
+  EXPECT_EQ(hit_area(w, x, y, 50, 5, HitSource{0, HitKind::Boon, 1}), 3u);
+  std::vector<uint32_t> deaths;
+  for (size_t i = 0; i < w.events.size(); ++i)
+    if (w.events[i].kind == FX_DEATH)
+      for (uint32_t m = 0; m < 4; ++m)
+        if (w.events[i].x == w.mobs.x[m] && w.events[i].y == w.mobs.y[m]) deaths.push_back(m);
+  EXPECT_EQ(deaths, (std::vector<uint32_t>{0, 1, 2}));
+  EXPECT_EQ(w.mobs.alive[3], 1);
+}
+
+TEST(MobGrid, AnAfflictionAsLongAsTheOneRunningKeepsItsOwner) {
+  World w = arena(10, 10, 2);
+  put_mob(w, 0, 0, mid(5), mid(5));
+  put_mob(w, 1, 0, mid(5) + px(5), mid(5));
+  for (uint32_t m = 0; m < 2; ++m) {
+    w.mobs.dot_ticks[m] = 30;
+    w.mobs.dot_owner[m] = 3;
+    w.mobs.dot_source[m] = 9;
+  }
+  build_mob_grid(w);
+  afflict_area(w, mid(5), mid(5), 20, 30, 2, HitKind::Skill, 16);
+  afflict_mob(w, 1, 30, 4, 20);
+  for (uint32_t m = 0; m < 2; ++m)
+    EXPECT_EQ(std::tuple(w.mobs.dot_ticks[m], w.mobs.dot_owner[m], w.mobs.dot_source[m]),
+              std::tuple(30, 3, 9))
+        << m;
+  afflict_mob(w, 1, 31, 4, 20);  // one tick longer takes over
+  EXPECT_EQ(std::tuple(w.mobs.dot_ticks[1], w.mobs.dot_owner[1], w.mobs.dot_source[1]),
+            std::tuple(31, 4, 40));
 }
 
 TEST(MobGrid, ChillAndAfflictKeepTheStrongerValue) {

@@ -76,6 +76,42 @@ TEST(MobStep, TwoMobsOnOnePointArePushedApartAlongXOnly) {
   EXPECT_EQ(w.mobs.y[1], w.mobs.y[0]);
 }
 
+TEST(MobStep, CrowdPushCountsTheFirstTenNeighboursWithinTwelvePixels) {
+  // Mob 0 and up to thirteen others on one tile, all within 7 px of it except row 3, which stands 18 px
+  // away: the push counts rows 1, 2 and 4 to 11 in slot order and stops. Removing a row the scan never
+  // counts leaves mob 0's move as it was; removing a counted one changes it. Grid slots past the last
+  // filed mob (left over from a larger crowd) are never read as neighbours, even when they hold mob 0's
+  // own position.
+  auto move_of_mob_0 = [](int dead, int32_t crowd, bool stale_slots) {
+    World w = arena(10, 10, 14);
+    put_player(w, 0, mid(8), mid(8));
+    const int32_t b = 2 * kUnitsPerTile + px(2);
+    put_mob(w, 0, kGoblin, b, b);
+    for (int32_t k = 1; k < crowd; ++k)
+      put_mob(w, static_cast<uint32_t>(k), kGoblin, b + px(k % 5) + 37 * k, b + px(k / 5) + 11 * k);
+    put_mob(w, 3, kGoblin, b + px(13), b + px(13));
+    if (dead >= 0) w.mobs.alive[static_cast<size_t>(dead)] = 0;
+    w.tick += 1;
+    phase_flow_and_mob_grid(w);
+    MobGrid& g = w.mob_grid;
+    if (stale_slots) {
+      for (size_t s = g.cell_start.back(); s < g.slot_x.size(); ++s) {
+        g.slot_x[s] = b + 1 + static_cast<int32_t>(s);
+        g.slot_y[s] = b;
+        g.slot_mob[s] = 13;
+      }
+    }
+    step_mobs(w);
+    return std::pair{w.mobs.x[0], w.mobs.y[0]};
+  };
+  const auto all = move_of_mob_0(-1, 14, false);
+  for (int dead : {3, 12, 13}) EXPECT_EQ(move_of_mob_0(dead, 14, false), all) << dead;
+  for (int dead : {1, 4, 11}) EXPECT_NE(move_of_mob_0(dead, 14, false), all) << dead;
+  // Runs of four to ten slots, with the slots past them stale.
+  for (int32_t crowd = 4; crowd <= 10; ++crowd)
+    EXPECT_EQ(move_of_mob_0(-1, crowd, true), move_of_mob_0(-1, crowd, false)) << crowd;
+}
+
 TEST(MobStep, TargetAtExactlyThirtyTwoPixelsIsChasedDirectly) {
   // A wall tile between mob and player bends the flow field off the straight line.
   for (const int32_t gap : {px(32), px(32) + 1}) {
@@ -109,6 +145,57 @@ TEST(MobStep, SlimesPulseByTickAndRow) {
     w.tick = c.tick - 1;
     mob_tick(w);
     EXPECT_EQ(w.mobs.x[c.row] - mid(5), c.step) << c.tick << " " << c.row;
+  }
+}
+
+TEST(MobStep, StepLengthBySpeedFactors) {
+  struct Case {
+    const char* name;
+    uint8_t kind;
+    uint8_t elite;
+    bool frenzied;
+    uint8_t chill, windup, cooldown;
+    int32_t step;  // units toward the player along the corridor
+  };
+  // Goblin 42 px/s: 358 units; x 140 / 100 when fast, x 125 / 100 on a Frenzied floor, halved while
+  // chilled, the speed over 120 instead of 30 while winding up. A boar (30 px/s, 256 units) stands while
+  // its cooldown is above 38.
+  const Case cases[] = {
+      {"plain", kGoblin, 0, false, 0, 0, 0, 358},
+      {"fast", kGoblin, kEliteBase | ELITE_FAST, false, 0, 0, 0, 501},
+      {"shielded is not fast", kGoblin, kEliteBase | ELITE_SHIELDED, false, 0, 0, 0, 358},
+      {"frenzied", kGoblin, 0, true, 0, 0, 0, 447},
+      {"fast and frenzied", kGoblin, kEliteBase | ELITE_FAST, true, 0, 0, 0, 626},
+      {"chilled", kGoblin, 0, false, 5, 0, 0, 179},
+      {"fast and chilled", kGoblin, kEliteBase | ELITE_FAST, false, 5, 0, 0, 250},
+      {"winding up", kGoblin, 0, false, 0, 3, 0, 89},
+      {"fast winding up", kGoblin, kEliteBase | ELITE_FAST, false, 0, 3, 0, 124},
+      {"boar cooling above 38", kBoar, 0, false, 0, 0, 39, 0},
+      {"boar cooling at 38", kBoar, 0, false, 0, 0, 38, 256},
+  };
+  for (const Case& c : cases) {
+    World w = corridor(40, 1);
+    put_player(w, 0, mid(2), mid(0));
+    put_mob(w, 0, c.kind, mid(30), mid(0));
+    w.mobs.elite[0] = c.elite;
+    w.mobs.chill[0] = c.chill;
+    w.mobs.windup[0] = c.windup;
+    w.mobs.cooldown[0] = c.cooldown;
+    if (c.frenzied) w.floor_info.modifier = MOD_FRENZIED;
+    mob_tick(w);
+    EXPECT_EQ(mid(30) - w.mobs.x[0], c.step) << c.name;
+  }
+}
+
+TEST(MobStep, MeleeWindUpStartsInsideTwelvePixels) {
+  // Measured from where the mob stands after its step of 358 units toward the player.
+  for (const int32_t after : {px(11), px(12) - 1, px(12), px(13)}) {
+    World w = corridor(20, 1);
+    put_player(w, 0, mid(10), mid(0));
+    put_mob(w, 0, kGoblin, mid(10) - after - kGoblinStep, mid(0));
+    mob_tick(w);
+    ASSERT_EQ(w.mobs.x[0], mid(10) - after);
+    EXPECT_EQ(w.mobs.windup[0], after < px(12) ? 6 : 0) << after;
   }
 }
 

@@ -33,6 +33,15 @@ size_t count_fx(const World& w, uint8_t kind) {
   return n;
 }
 
+// Keys carried by mobs 2, 4 and 6.
+ObjectivePlan keys_plan() {
+  ObjectivePlan plan;
+  plan.kind = OBJ_KEYS;
+  plan.need = 3;
+  plan.target_rows = {2, 4, 6};
+  return plan;
+}
+
 TEST(ObjectiveStep, WardenGatesTheExitUntilSlain) {
   ObjectivePlan plan;
   plan.kind = OBJ_WARDEN;
@@ -140,11 +149,7 @@ TEST(ObjectiveStep, WardsLightOnTheSeventyFifthTickOfContactForTheLowerSlot) {
 }
 
 TEST(ObjectiveStep, KeysDropFromCarriersAndAreTakenWithinReach) {
-  ObjectivePlan plan;
-  plan.kind = OBJ_KEYS;
-  plan.need = 3;
-  plan.target_rows = {2, 4, 6};
-  World w = dungeon(plan);
+  World w = dungeon(keys_plan());
   w.mobs.alive[2] = 0;
   step_objective(w);
   EXPECT_EQ(w.objective_state.slots[0].state, kKeyLying);
@@ -169,6 +174,20 @@ TEST(ObjectiveStep, KeysDropFromCarriersAndAreTakenWithinReach) {
   w.players[0].y = w.mobs.y[4];
   step_objective(w);  // taken: the third key
   EXPECT_TRUE(stairs_unsealed(w));
+}
+
+TEST(ObjectiveStep, AKeyStaysCarriedWhileItsCarrierLives) {
+  World w = dungeon(keys_plan());
+  w.players[0].x = w.mobs.x[4];  // standing on a living carrier
+  w.players[0].y = w.mobs.y[4];
+  for (int t = 0; t < 20; ++t) step_objective(w);
+  for (const ObjectiveSlot& s : w.objective_state.slots) EXPECT_EQ(s.state, kKeyCarried);
+  EXPECT_EQ(count_fx(w, FX_OBJECTIVE_STEP), 0u);
+  w.mobs.alive[4] = 0;
+  step_objective(w);
+  EXPECT_EQ(w.objective_state.slots[1].state, kKeyLying);
+  step_objective(w);
+  EXPECT_EQ(w.objective_state.slots[1].state, kKeyTaken);
 }
 
 TEST(ObjectiveStep, CurseWaitsForTheChestFlag) {

@@ -148,6 +148,18 @@ TEST(PlaceObjective, WardenOnShallowAndDeeperFloors) {
   EXPECT_GT(found, 20);
 }
 
+TEST(PlaceObjective, WardenAmongTheFartherHalfOfFiveCandidates) {
+  // Five candidate packs (rooms 1..5), farthest first: the Warden's pack is one of the first
+  // ceil(5 / 2) = 3, the packs of rooms 5, 4 and 3, whose first spawn rows are 20, 16 and 12.
+  std::set<uint16_t> rows;
+  for (uint64_t key = 0; key < 600; ++key) {
+    Layout l = layout(4, key, 5);
+    const ObjectivePlan p = place(l);
+    if (p.kind == OBJ_WARDEN) rows.insert(p.target_rows[0]);
+  }
+  EXPECT_EQ(rows, (std::set<uint16_t>{12, 16, 20}));
+}
+
 TEST(PlaceObjective, HordeNeedByMobCount) {
   // Packs of two are never candidates, so a floor-1 Warden falls back to the Horde.
   struct Case {

@@ -274,6 +274,23 @@ TEST(PetFetch, FetchesOwnLootWithinReachIntoTheBag) {
   EXPECT_LE(dist2(pet.x, pet.y, lx, ly), int64_t{1540} * 1540);  // within 6 px of the loot
 }
 
+TEST(PetFetch, TakesTheLootWhenItsStepEndsWithinSixPixels) {
+  // Stage 1, line 0: a step of (170 x 256) / 30 = 1450 units; the loot is taken when the distance before
+  // the step is at most 1450 + 1536.
+  for (const int32_t d : {1450 + 1536, 1450 + 1537}) {
+    World w = town();
+    w.floor = 2;
+    Pet& pet = hatched(w, 0);
+    drop(w, 5, 0, pet.x + d, pet.y);
+    pet.fetch_target = 6;
+    pet_tick(w);
+    const bool taken = d == 1450 + 1536;
+    EXPECT_EQ(w.loot.ground.slots[5].free(), taken) << d;
+    EXPECT_EQ(pet.fetch_target, taken ? 0 : 6) << d;
+    EXPECT_EQ(pet.x, w.players[0].x + 1450) << d;
+  }
+}
+
 TEST(PetFetch, NearestOwnEntryWinsAndTiesGoToTheLowerIndex) {
   World w = town();
   w.floor = 2;

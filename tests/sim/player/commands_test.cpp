@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "sim/class/class_tables.hpp"
+#include "sim/craft/craft.hpp"
+#include "sim/loot/loot.hpp"
 #include "sim/player/commands.hpp"
 #include "tests/sim/player/player_world.hpp"
 
@@ -131,6 +133,25 @@ TEST(Commands, MalformedOrUnhandledCommandsAreIgnoredAndLeaveTheSequenceFree) {
     send(g, filter(1, 4), false, 1);  // the sequence is still free
     EXPECT_EQ(g.w.loot.of(0).loot_filter, 1) << c.what;
   }
+}
+
+TEST(Commands, SequenceZeroIsNeverACommand) {
+  // After sequence 3, a 0 differs from the last sequence kept, yet it acts in neither family.
+  Game g;
+  g.w.loot.of(0).bag.push_back(Item::make(5, 3, 1, 0));
+  Quest q;
+  q.kind = QUEST_FISH;
+  q.target = 3;
+  g.w.quests[0].push(q);
+  send(g, filter(2, 3));
+  ASSERT_EQ(last_seq(g), 3);
+  send(g, Command::make(0, kLootFavourite, kArgBagFirst));
+  send(g, Command::make(0, 5, 0), true);  // group 5: abandon quest 0
+  EXPECT_EQ(g.w.loot.of(0).bag[0].fav, 0);
+  EXPECT_EQ(g.w.quests[0].size(), 1u);
+  EXPECT_EQ(last_seq(g), 3);
+  send(g, Command::make(4, kLootFavourite, kArgBagFirst));  // a real sequence still acts
+  EXPECT_EQ(g.w.loot.of(0).bag[0].fav, 1);
 }
 
 TEST(Commands, AnAbsentSlotsCommandIsIgnored) {

@@ -62,6 +62,15 @@ TEST(Revive, EntranceCostsGoldAndStandsAtTheSpawnPoint) {
       EXPECT_TRUE(g.slot(0).downed);
       EXPECT_EQ(g.slot(0).gold, cost - 1);
     }
+    {
+      DownedGame g;  // exactly the cost: revived with nothing left
+      g.w.floor = floor;
+      g.keep_apart(0, 20);
+      g.slot(0).gold = cost;
+      g.press(0, BTN_REVIVE_ENTRANCE);
+      EXPECT_FALSE(g.slot(0).downed);
+      EXPECT_EQ(g.slot(0).gold, 0u);
+    }
     DownedGame g;
     g.w.floor = floor;
     EXPECT_EQ(revive_entrance_cost(g.w), cost);

@@ -331,6 +331,22 @@ TEST(FloorFlow, DescentGlyphTiers) {
   EXPECT_GT(seen[3], seen[1]);
 }
 
+TEST(FloorFlow, DescentGlyphTierBandsAtSixtyAndThreeHundredFifty) {
+  // Worked out apart from this code for seed 77, player 2: the tier draw r of count 553 is 59, of 128 is
+  // 60, of 55 is 349 and of 197 is 350; the seed is the low half of the next value.
+  struct Case {
+    uint32_t count;
+    uint8_t tier;
+    uint32_t seed;
+  };
+  for (const Case c : {Case{553, 2, 3395008257u}, Case{128, 1, 3347431655u}, Case{55, 1, 3186955844u},
+                       Case{197, 3, 2780917553u}}) {
+    const Glyph g = descent_glyph(77, 2, c.count);
+    EXPECT_EQ(g.tier(), c.tier) << c.count;
+    EXPECT_EQ(static_cast<uint32_t>(g.bits), c.seed) << c.count;
+  }
+}
+
 TEST(FloorFlow, CheckpointRerollsStopAtNine) {
   World w = create(config_of(4));
   tick(w, 1);

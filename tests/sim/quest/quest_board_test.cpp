@@ -56,6 +56,20 @@ TEST(QuestBoard, TurnInPaysGoldAndFameWithoutAPress) {
   EXPECT_EQ(rich.players[0].gold, UINT32_MAX);
 }
 
+TEST(QuestBoard, OffersFollowTheStockCounterNotTheMapCount) {
+  World w = town_with_player();
+  w.quest_board_seq[0] = 2;
+  w.loot.stock_counter = 9;
+  w.mapgen_count = 4;
+  const QuestOffers want = roll_quest_offers(77, 0, 2, 9, 37, {});
+  EXPECT_EQ(quest_offers(w, 0), want);
+  w.mapgen_count = 9;  // the map count alone moves nothing
+  EXPECT_EQ(quest_offers(w, 0), want);
+  w.mapgen_count = 4;
+  w.loot.stock_counter = 4;  // the stock moves them
+  EXPECT_FALSE(quest_offers(w, 0) == want);
+}
+
 TEST(QuestBoard, PicksTakeTheOfferAndRaiseTheCounter) {
   World w = town_with_player();
   const QuestOffers before = quest_offers(w, 0);
@@ -84,6 +98,28 @@ TEST(QuestBoard, PicksTakeTheOfferAndRaiseTheCounter) {
   EXPECT_TRUE(off.quests[0].empty());
   EXPECT_FALSE(at_quest_board(off, 0));
   EXPECT_TRUE(at_quest_board(town_with_player(), 0));
+}
+
+TEST(QuestBoard, TheBoardCoversColumns24To29OfRows21And22) {
+  struct Case {
+    uint32_t x, y;
+    bool board;
+  };
+  for (const Case c : {Case{24, 21, true}, Case{29, 21, true}, Case{29, 22, true}, Case{23, 21, false},
+                       Case{30, 22, false}, Case{26, 20, false}, Case{26, 23, false}})
+    EXPECT_EQ(is_quest_board_tile(c.x, c.y), c.board) << c.x << "," << c.y;
+  // A pick from the last column takes the offer.
+  World w = town_with_player();
+  w.players[0].x = 29 * T + 4000;
+  w.players[0].y = 22 * T;
+  w.pressed_buttons[0] = BTN_PICK_1;
+  step_quest_board(w);
+  EXPECT_EQ(w.quests[0].size(), 1u);
+  World past = town_with_player();
+  past.players[0].x = 30 * T;
+  past.pressed_buttons[0] = BTN_PICK_1;
+  step_quest_board(past);
+  EXPECT_TRUE(past.quests[0].empty());
 }
 
 TEST(QuestBoard, BoonOfferHoldsThePick) {

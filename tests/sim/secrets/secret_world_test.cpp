@@ -147,6 +147,52 @@ TEST(HitSecretDeathTest, AnIndexPastTheFloorsSecretsIsFatal) {
   EXPECT_DEATH(hit_secret(w, 4, 0), "");
 }
 
+// Secret rewards on two golden floors, worked out separately from the rules (the loot key folded with
+// floor, secret, slot and floor-entry count; rarity, the Rare share, seed and spot), not copied from this
+// code. By hand for seed 11 floor 4, secret 0: the chamber (58, 50) 3 x 3 has its middle tile at (59, 51),
+// so x = 59 x 4096 - 512 + 256 x 13 = 244480, the spot draw being 13 of 0..20.
+TEST(HitSecret, GoldenRewardsOnGeneratedFloors) {
+  struct Drop {
+    uint64_t seed;
+    uint8_t rarity;
+    int32_t x, y;
+  };
+  struct Case {
+    uint64_t seed;
+    uint32_t floor;
+    size_t secret;
+    Drop p0, p1;
+  };
+  const Case cases[] = {
+      {11, 4, 0, {0xf62692c90da7104bull, 2, 244480, 210688}, {0x8ec31dcf5b79f82dull, 1, 241920, 208640}},
+      {11, 4, 1, {0xdc773360b3fbdc01ull, 2, 211712, 100352}, {0x65c6a6ff369e30bcull, 1, 211200, 102144}},
+      {2, 7, 1, {0x7ddd1ade905749acull, 2, 191232, 213504}, {0x2a9b125cb7a763c8ull, 2, 188160, 210688}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "seed " << c.seed << " floor " << c.floor << " secret " << c.secret);
+    World w = create(config_of(c.seed, c.floor));
+    TickInput in;
+    in.presence = 0b11;
+    step(w, in);
+    ASSERT_EQ(w.mapgen_count, 1u);
+    ASSERT_GT(w.floor_info.secrets.size(), c.secret);
+    const uint32_t gold = w.players[1].gold;
+    for (int i = 0; i < 3; ++i) hit_secret(w, c.secret, 0);
+    EXPECT_EQ(w.players[1].gold, gold + 25 * c.floor);
+    const Drop want[] = {c.p0, c.p1};
+    for (uint8_t q = 0; q < 2; ++q) {
+      const std::vector<const GroundSlot*> d = drops_of(w, q);
+      ASSERT_EQ(d.size(), 1u) << int{q};
+      EXPECT_EQ(d[0]->item.seed, want[q].seed) << int{q};
+      EXPECT_EQ(d[0]->item.rarity, want[q].rarity) << int{q};
+      EXPECT_EQ(d[0]->item.level, c.floor + 2) << int{q};
+      EXPECT_EQ(d[0]->item.origin, kOriginDrop) << int{q};
+      EXPECT_EQ(d[0]->x, want[q].x) << int{q};
+      EXPECT_EQ(d[0]->y, want[q].y) << int{q};
+    }
+  }
+}
+
 TEST(HitSecret, TheRewardDependsOnTheFloorEntryCount) {
   World a = world_with_secret(0b1);
   World b = a;

@@ -66,6 +66,63 @@ TEST(WorldCreate, SameConfigGivesEqualWorldsThatStayEqual) {
   }
 }
 
+// The open-field map and mob scatter of seed 7, worked out separately from the rules (40 blocks in 42
+// tries, then per row two draws a try, the kind over the weights 70, 22, 11 and the side step), not copied
+// from this code. By hand for row 12: its first try (216552, 288483) lies 206 px from the centre, inside
+// the 250 px ring, and is refused; the second is taken.
+TEST(WorldCreate, OpenFieldScatterAsWorkedOut) {
+  SimConfig c = field_config();
+  c.seed = 7;
+  c.mob_count = 64;
+  const World w = create(c);
+  size_t walls = 0;
+  for (uint8_t t : w.grid.tiles) walls += t;
+  EXPECT_EQ(walls, 360u);
+  EXPECT_EQ(w.rng.state, 0x3a0c5c79cc465ba1ull);
+  EXPECT_EQ(alive_mob_count(w), 64u);
+  struct Row {
+    uint32_t row;
+    int32_t x, y;
+    uint8_t kind;
+    int8_t side;
+    int32_t hp;
+  };
+  const Row rows[] = {
+      {0, 198356, 132929, 2, 0, 8},   {1, 6236, 263606, 0, 0, 10},    {2, 389970, 153561, 0, -1, 10},
+      {3, 298296, 474442, 1, 0, 30},  {4, 287317, 498389, 0, 1, 10},  {5, 393920, 93972, 0, 1, 10},
+      {12, 348832, 316735, 0, -1, 10}, {63, 249198, 472828, 0, -1, 10},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(w.mobs.x[r.row], r.x) << r.row;
+    EXPECT_EQ(w.mobs.y[r.row], r.y) << r.row;
+    EXPECT_EQ(w.mobs.kind[r.row], r.kind) << r.row;
+    EXPECT_EQ(w.mobs.side_step[r.row], r.side) << r.row;
+    EXPECT_EQ(w.mobs.hp[r.row], r.hp) << r.row;
+    EXPECT_EQ(w.mobs.awake[r.row], 1) << r.row;
+  }
+}
+
+TEST(MaxHpRefresh, ARiseHealsOnlyAStandingPlayerAndADropCutsTheHp) {
+  // Gear +50 HP: the derived maximum goes from 100 to 150.
+  for (const bool downed : {false, true}) {
+    World w = create(town_config());
+    PlayerSlot& s = w.players[0];
+    s.present = true;
+    s.downed = downed;
+    s.max_hp = 100;
+    s.hp = downed ? 0 : 90;
+    w.gear[0].max_hp = 50;
+    refresh_max_hp(w, 0);
+    EXPECT_EQ(s.max_hp, 150) << downed;
+    EXPECT_EQ(s.hp, downed ? 0 : 140) << downed;
+    s.hp = 140;
+    w.gear[0].max_hp = 0;
+    refresh_max_hp(w, 0);
+    EXPECT_EQ(s.max_hp, 100) << downed;
+    EXPECT_EQ(s.hp, 100) << downed;
+  }
+}
+
 TEST(WorldCreate, ReplayOfTheSameLogGivesTheSameDigest) {
   const auto log = script(250);
   World w = create(town_config());
