@@ -128,26 +128,39 @@ void fill_mob_looks(MobLookState& looks, const World& w, float alpha, float delt
   std::array<float, kLookTable.size()> look_scale;
   for (size_t h = 0; h < kLookTable.size(); ++h) look_scale[h] = kLookTable[h].size * kLookTable[h].cell / size_px;
 
+  // The columns as plain pointers, read once: the stores below are floats and the compiler would otherwise
+  // reload them.
+  const int32_t* const xs = mt.x.data();
+  const int32_t* const ys = mt.y.data();
+  const int32_t* const prev_xs = mt.prev_x.data();
+  const int32_t* const prev_ys = mt.prev_y.data();
+  const uint8_t* const kinds = mt.kind.data();
+  const uint8_t* const alive = mt.alive.data();
+  const uint8_t* const awake = mt.awake.data();
+  const uint8_t* const windups = mt.windup.data();
+  const uint8_t* const charges = mt.charge.data();
+  const uint8_t* const elites = mt.elite.data();
+  const uint8_t* const recoil = w.hit_flash.data();
   const size_t recoils = w.hit_flash.size();
   float* const phase = looks.phase.data();
   float* const facing = looks.facing.data();
 
   for (size_t i = 0; i < n; ++i) {
     float* const f = out + 16 * i;
-    if (mt.alive[i] == 0) {
+    if (alive[i] == 0) {
       std::fill(f, f + 8, 0.0f);
       continue;
     }
-    const uint8_t kind = mt.kind[i];
+    const uint8_t kind = kinds[i];
     const size_t h = debug_kinds ? i % 13 : std::min<size_t>(kind, 12);
     const LookRow& look = kLookTable[h];
-    float x = pixels(mt.prev_x[i], mt.x[i], alpha);
-    float y = pixels(mt.prev_y[i], mt.y[i], alpha);
+    float x = pixels(prev_xs[i], xs[i], alpha);
+    float y = pixels(prev_ys[i], ys[i], alpha);
     const bool boss = i == boss_row;
-    float m = i < recoils ? static_cast<float>(w.hit_flash[i]) * 0.25f : 0.0f;
+    float m = i < recoils ? static_cast<float>(recoil[i]) * 0.25f : 0.0f;
     if (boss) m *= 0.3f;
-    const uint8_t windup = mt.windup[i];
-    const bool charging = mt.charge[i] != 0;
+    const uint8_t windup = windups[i];
+    const bool charging = charges[i] != 0;
 
     float glow, scale;
     if (boss && move != 0) {
@@ -162,10 +175,10 @@ void fill_mob_looks(MobLookState& looks, const World& w, float alpha, float delt
         const float span = kind == 8 ? 14.0f : kind == 9 ? 21.0f : 6.0f;
         glow = std::clamp(1.0f - static_cast<float>(windup - 1) / span, 0.0f, 1.0f);
       }
-      scale = boss ? boss_factor : mt.elite[i] != 0 ? 1.3f : 1.0f;
+      scale = boss ? boss_factor : elites[i] != 0 ? 1.3f : 1.0f;
     }
 
-    const bool asleep = mt.awake[i] == 0;
+    const bool asleep = awake[i] == 0;
     float pose = 0.0f, lift = 0.0f, sx = 1.0f, sy = 1.0f;
     if (asleep) {
       pose = kPoseAsleep;
@@ -213,8 +226,8 @@ void fill_mob_looks(MobLookState& looks, const World& w, float alpha, float delt
           sy = 1.0f - 0.2f * k - wobble;
         }
       } else {
-        const float a = static_cast<float>(int64_t(mt.x[i]) - int64_t(mt.prev_x[i])) / 256.0f;
-        const float b = static_cast<float>(int64_t(mt.y[i]) - int64_t(mt.prev_y[i])) / 256.0f;
+        const float a = static_cast<float>(int64_t(xs[i]) - int64_t(prev_xs[i])) / 256.0f;
+        const float b = static_cast<float>(int64_t(ys[i]) - int64_t(prev_ys[i])) / 256.0f;
         const float speed = std::sqrt(a * a + b * b);
         if (speed < 24.0f) {
           const float v = speed * frame_ticks / look.stride + phase[i];
