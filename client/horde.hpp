@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -60,6 +61,22 @@ struct Pressure {
 struct MobLookState {
   std::vector<float> phase;
   std::vector<float> facing;
+};
+
+// What the debug gear setting last came to, so an unchanged text on unchanged equipment costs nothing: per
+// entry the named base and the item its seed search found (searched once per text), and slot 0's equipment
+// as the last pass left it.
+struct DebugGearEntry {
+  uint8_t base = 0;
+  uint8_t rarity = 0;
+  bool searched = false;
+  std::optional<Item> item;  // none when no seed yields the base
+};
+struct DebugGearMemo {
+  std::string text;
+  std::vector<DebugGearEntry> entries;
+  std::optional<Equipment> after;
+  uint32_t searches = 0;  // seed searches run for this text
 };
 
 // The world values the UI events compare tick by tick (filled by the event derivation).
@@ -147,6 +164,7 @@ class Horde : public zx::MultiMeshInstance2D {
   double avg_step_us = 0.0;
   // The one node state a query writes: `boon_info` keeps its last result here.
   mutable BoonViewCache boon_view_cache;
+  DebugGearMemo debug_gear_memo;
 };
 
 // Registration of the node's own blocks (properties, constants, input and events).

@@ -1,10 +1,12 @@
 #pragma once
 // The LAN game browser class: a browser session while one is open.
 #include <memory>
+#include <vector>
 
 #include "binding/classdb.hpp"
 #include "binding/object.hpp"
 #include "binding/variant.hpp"
+#include "net/udp.hpp"
 
 namespace zun {
 
@@ -26,6 +28,10 @@ class LanScan : public zx::RefCounted {
 
   std::unique_ptr<LanBrowser> browser;
 };
+
+// The strings that read, as a whole, as dotted IPv4 addresses (four numbers 0..255, at most three digits,
+// no leading zero), in order; the interface addresses a browser derives its targets from.
+std::vector<SocketAddr> parse_local_ips(const zx::PackedStringArray& local_ips);
 
 void register_lan_scan_methods();
 void lan_scan_reference(void*);

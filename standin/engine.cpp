@@ -326,6 +326,29 @@ struct Engine::Services {
                           zx_variant* ret, zx_call_error* err) {
     Engine* e = enter("object_call");
     if (e == nullptr) return;
+    // A multimesh's buffer arrives every drawn frame: read straight into the multimesh, as an engine keeps
+    // one buffer per multimesh, so the stand-in's own copying does not weigh on the frame's figures.
+    if (std::string_view(method ? method : "") == "set_buffer" && argc == 1 && args != nullptr &&
+        args[0] != nullptr && args[0]->type == ZX_PACKED_FLOAT32_ARRAY && args[0]->u.obj != nullptr)
+      if (Object* obj = e->find(object); obj != nullptr && obj->engine_class == "MultiMesh") {
+        ++e->object_counts_[{object, "set_buffer"}];
+        const zx_obj* o = args[0]->u.obj;
+        const auto n = static_cast<size_t>(o->ops->size(o));
+        const auto* data = static_cast<const float*>(o->ops->data(o));
+        const auto expected = static_cast<size_t>(obj->mm.instance_count * obj->mm.stride());
+        if (ret != nullptr) *ret = zx_variant{};
+        if (err != nullptr) *err = zx_call_error{};
+        if (n != expected) {
+          e->print_error("MultiMesh.set_buffer: buffer of " + std::to_string(n) + " floats for " +
+                             std::to_string(obj->mm.instance_count) + " instances of " +
+                             std::to_string(obj->mm.stride()) + " floats",
+                         "object_call", __FILE__, __LINE__);
+          return;
+        }
+        obj->mm.buffer.assign(data, data + n);
+        ++obj->mm.buffer_sets;
+        return;
+      }
     std::vector<Value> values;
     for (int64_t k = 0; k < argc && args != nullptr; ++k)
       values.push_back(args[k] != nullptr ? read_variant(*args[k]) : Value{});

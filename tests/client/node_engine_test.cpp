@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/trial/host_process.hpp"
 #include "net/packets.hpp"
 #include "net/udp.hpp"
 #include "sim/character/blob.hpp"
@@ -17,28 +18,9 @@ namespace {
 
 using standin::Value;
 
-// A loopback port nobody holds right now.
-uint16_t free_port() {
-  std::optional<UdpSocket> s = UdpSocket::bind(SocketAddr::v4(127, 0, 0, 1, 0));
-  return s ? s->local_addr()->port : 0;
-}
+uint16_t free_port() { return trial::free_udp_port(); }
 
-class NodeEngine : public LinkedEngine {
- protected:
-  void SetUp() override {
-    LinkedEngine::SetUp();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("zun_node_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    engine.set_user_data_dir(dir_.string());
-  }
-  void TearDown() override {
-    LinkedEngine::TearDown();
-    std::filesystem::remove_all(dir_);
-  }
-  std::filesystem::path dir_;
-};
+using NodeEngine = UserDirEngine;
 
 TEST_F(NodeEngine, ReadyBuildsTheMonsterMeshAndFitsIt) {
   zx_object o = ready_node({{"mob_count", Value::integer(40)}, {"mob_size_px", Value::real(10.0)}});
@@ -152,27 +134,17 @@ TEST_F(NodeEngine, DisconnectSendsOneLeaveAndTheSessionGoesOn) {
   engine.destroy(solo);
 }
 
-std::vector<uint8_t> blob_with_gold(uint32_t gold) {
-  SimConfig c;
-  c.mob_count = 5;
-  c.width_px = c.height_px = 2048;
-  World w = create(c);
-  step(w, TickInput::solo({}));
-  w.players[0].gold = gold;
-  return character_blob(w, 0);
-}
-
 TEST_F(NodeEngine, AHostingNodesOwnCharacterJoinsWhenHandedInBeforeTheFirstFrame) {
   zx_object early = ready_node({{"host_port", Value::integer(free_port())}, {"mob_count", Value::integer(5)}});
   ASSERT_NE(horde(early).host(), nullptr);
-  horde(early).host()->server->set_local_character(blob_with_gold(777));  // what bring_character hands over
+  horde(early).host()->server->set_local_character(character_with_gold(777));  // what bring_character hands over
   engine.physics_process(early, 1.0 / 30);
   EXPECT_TRUE(horde(early).current_world()->players[0].present);
   EXPECT_EQ(horde(early).current_world()->players[0].gold, 777u);
 
   zx_object late = ready_node({{"host_port", Value::integer(free_port())}, {"mob_count", Value::integer(5)}});
   engine.physics_process(late, 1.0 / 30);  // joins as a new character
-  horde(late).host()->server->set_local_character(blob_with_gold(777));
+  horde(late).host()->server->set_local_character(character_with_gold(777));
   engine.physics_process(late, 1.0 / 30);
   EXPECT_TRUE(horde(late).current_world()->players[0].present);
   EXPECT_NE(horde(late).current_world()->players[0].gold, 777u);

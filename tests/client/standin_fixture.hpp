@@ -3,10 +3,14 @@
 // node's own state) or loaded through its descriptor as the engine loads it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "client/horde.hpp"
+#include "sim/character/blob.hpp"
 #include "standin/engine.hpp"
 
 extern "C" uint8_t zun_extension_entry(zx_get_proc_fn get_proc, void* library, zx_initialization* init);
@@ -53,6 +57,35 @@ class LinkedEngine : public ::testing::Test {
  private:
   std::vector<zx_object> nodes_;
 };
+
+// The linked extension with a user data directory of the test's own (its reconnect tokens), removed after.
+class UserDirEngine : public LinkedEngine {
+ protected:
+  void SetUp() override {
+    LinkedEngine::SetUp();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("zun_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    engine.set_user_data_dir(dir_.string());
+  }
+  void TearDown() override {
+    LinkedEngine::TearDown();
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_;
+};
+
+// A saved character told apart from others by its gold.
+inline std::vector<uint8_t> character_with_gold(uint32_t gold) {
+  SimConfig c;
+  c.mob_count = 5;
+  c.width_px = c.height_px = 2048;
+  World w = create(c);
+  step(w, TickInput::solo({}));
+  w.players[0].gold = gold;
+  return character_blob(w, 0);
+}
 
 class LoadedEngine : public ::testing::Test {
  protected:
