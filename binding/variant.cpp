@@ -291,6 +291,19 @@ int64_t Dictionary::size() const { return int64_t(h_->keys.size()); }
 
 int64_t Dictionary::find(const Variant& key) const {
   const auto& keys = h_->keys;
+  // Views build their dictionaries from string keys: compare those as text without the general rules.
+  const uint32_t t = key.raw().type;
+  if (t == ZX_STRING || t == ZX_STRING_NAME) {
+    const zx_obj* ko = key.raw().u.obj;
+    const std::string_view k = ko ? std::string_view(static_cast<const String::Data*>(ko)->s) : std::string_view();
+    for (size_t i = 0; i < keys.size(); ++i) {
+      const zx_variant& r = keys[i].raw();
+      if (r.type != ZX_STRING && r.type != ZX_STRING_NAME) continue;
+      const std::string_view o = r.u.obj ? std::string_view(static_cast<const String::Data*>(r.u.obj)->s) : "";
+      if (o == k) return int64_t(i);
+    }
+    return -1;
+  }
   for (size_t i = 0; i < keys.size(); ++i)
     if (keys[i] == key) return int64_t(i);
   return -1;

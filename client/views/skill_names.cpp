@@ -1,5 +1,6 @@
 #include "client/views/skill_names.hpp"
 
+#include <array>
 #include <string>
 
 #include "sim/class/class_tables.hpp"
@@ -38,9 +39,16 @@ std::string fold(std::string_view s, bool dash_too) {
 std::pair<uint8_t, uint8_t> skill_id_by_name(std::string_view name, uint8_t n) {
   while (!name.empty() && space_char(static_cast<unsigned char>(name.front()))) name.remove_prefix(1);
   while (!name.empty() && space_char(static_cast<unsigned char>(name.back()))) name.remove_suffix(1);
+  if (name.empty()) return {kNoSkillId, n};
+  // The skills' own folded names, made once.
+  static const std::array<std::string, kSkillCount> kFolded = [] {
+    std::array<std::string, kSkillCount> f;
+    for (size_t id = 0; id < f.size(); ++id) f[id] = fold(class_rows::kSkills[id].name, false);
+    return f;
+  }();
   const std::string key = fold(name, true);
-  for (size_t id = 0; id < class_rows::kSkills.size(); ++id)
-    if (fold(class_rows::kSkills[id].name, false) == key) return {uint8_t(id), n};
+  for (size_t id = 0; id < kFolded.size(); ++id)
+    if (kFolded[id] == key) return {uint8_t(id), n};
   return {kNoSkillId, n};
 }
 
