@@ -8,6 +8,7 @@
 #include "client/mob_looks.hpp"
 #include "client/net_token.hpp"
 #include "client/views/debug_build.hpp"
+#include "client/views/frame.hpp"
 #include "client/views/pressure.hpp"
 #include "net/lan.hpp"
 #include "sim/codec/snapshot.hpp"
@@ -34,14 +35,6 @@ SimConfig game_config(const Horde& h, bool solo) {
   return c;
 }
 
-void take_replay_base(Horde& h, SoloGame& s) {
-  std::vector<uint8_t> bytes;
-  bytes.reserve(s.world->mobs.x.size() * 20 + 64);
-  encode_snapshot(*s.world, bytes);
-  h.replay_base = std::move(bytes);
-  s.log.clear();
-}
-
 // The solo driver: the tick input with any handed-in character, the step, the replay bookkeeping and the
 // debug settings.
 void solo_tick(Horde& h, SoloGame& s, const PlayerInput& input) {
@@ -57,14 +50,14 @@ void solo_tick(Horde& h, SoloGame& s, const PlayerInput& input) {
   }
   step(w, t);
   s.log.push_back(t);
-  if (handed_in) take_replay_base(h, s);
+  if (handed_in) debug_rebase(h);
   if (h.debug_weapon > 0 && !h.replay_base) {
     equip_weapon_class(w, 0, uint8_t(std::min(h.debug_weapon, 5)));
-    take_replay_base(h, s);
+    debug_rebase(h);
   }
   const bool gear_changed = !h.debug_gear.is_empty() && apply_debug_gear(h, w);
   const bool build_changed = apply_debug_build(h, w);
-  if (gear_changed || build_changed) take_replay_base(h, s);
+  if (gear_changed || build_changed) debug_rebase(h);
 }
 
 uint64_t elapsed_us(SteadyClock::time_point from, SteadyClock::time_point to) {
