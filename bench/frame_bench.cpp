@@ -8,7 +8,7 @@
 #include "client/horde.hpp"
 #include "standin/engine.hpp"
 
-extern "C" uint8_t zun_extension_entry(zx_get_proc_fn get_proc, void* library, zx_initialization* init);
+#include "client/entry.hpp"
 
 namespace zun {
 namespace {
@@ -21,7 +21,7 @@ void BM_Frame(benchmark::State& state) {
     state.SkipWithError("the extension did not start");
     return;
   }
-  zx_object o = engine.create("Horde");
+  standin::ObjectPtr o = engine.create("Horde");
   engine.set(o, "mob_count", Value::integer(state.range(0)));
   engine.set(o, "start_depth", Value::integer(3));
   engine.ready(o);

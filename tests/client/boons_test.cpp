@@ -156,9 +156,9 @@ TEST_F(BoonViews, TheCacheKeepsItsObjectUntilTheStateChanges) {
 }
 
 TEST_F(LinkedEngine, BoonViewsWithoutAGame) {
-  zx_object o = engine.create("Horde");
+  standin::ObjectPtr o = engine.create("Horde");
   const Value info = call(o, "boon_info");
-  EXPECT_EQ(info.type, ZX_DICTIONARY);
+  EXPECT_EQ(info.type, standin::TYPE_DICTIONARY);
   EXPECT_TRUE(info.keys.empty());
   EXPECT_FALSE(horde(o).boon_view_cache.last.has_value());
   const Value evolutions = call(o, "evolution_defs");

@@ -82,7 +82,7 @@ TEST_F(BossView, InfoIsEmptyWithoutABossFloor) {
   w.floor_info.objective.boss_mode = 2;
   w.floor_info.objective.target_rows[0] = uint16_t(w.mobs.len());
   EXPECT_TRUE(info().empty());
-  const zx_object none = idle();
+  const standin::ObjectPtr none = idle();
   EXPECT_TRUE(call(none, "boss_info").f32.empty());
   EXPECT_TRUE(call(none, "boss_hazards").f32.empty());
 }
@@ -133,7 +133,7 @@ TEST_F(BossView, NamesAndTitlesWithOrWithoutAGame) {
       {13, 257, "The Ember Tyrant", "Who Burns the Stair"},
   };
   solo(0);
-  for (zx_object o : {idle(), node})
+  for (standin::ObjectPtr o : {idle(), node})
     for (const Case& c : cases) {
       const std::vector<Value> args = {Value::integer(c.kind), Value::integer(c.tier)};
       EXPECT_EQ(call(o, "boss_name", args).s, c.name) << c.kind << " " << c.tier;

@@ -62,21 +62,21 @@ class Character : public LinkedEngine {
     LinkedEngine::TearDown();
     std::filesystem::remove_all(dir_);
   }
-  void bring(zx_object o, const std::vector<uint8_t>& bytes, const std::string& id = "") {
+  void bring(standin::ObjectPtr o, const std::vector<uint8_t>& bytes, const std::string& id = "") {
     call(o, "bring_character", {Value::packed_bytes(bytes), Value::string(id)});
   }
-  bool ready(zx_object o) { return call(o, "character_ready").b; }
-  std::vector<uint8_t> exported(zx_object o) { return call(o, "export_character").bytes; }
+  bool ready(standin::ObjectPtr o) { return call(o, "character_ready").b; }
+  std::vector<uint8_t> exported(standin::ObjectPtr o) { return call(o, "export_character").bytes; }
   Value summary(const std::vector<uint8_t>& bytes) {
     standin::CallResult r = engine.call_static("Horde", "character_summary", {Value::packed_bytes(bytes)});
     EXPECT_TRUE(r.ok());
     return r.value;
   }
-  void frame(zx_object o) { engine.physics_process(o, 1.0 / 30); }
-  zx_object solo() { return ready_node({{"mob_count", Value::integer(10)}}); }
+  void frame(standin::ObjectPtr o) { engine.physics_process(o, 1.0 / 30); }
+  standin::ObjectPtr solo() { return ready_node({{"mob_count", Value::integer(10)}}); }
   // A node hosting on loopback with its own player in a reserved slot; no frame run yet.
-  zx_object hosting() {
-    zx_object o = solo();
+  standin::ObjectPtr hosting() {
+    standin::ObjectPtr o = solo();
     std::optional<NetServer> server = NetServer::bind("127.0.0.1:0", small_config(), nullptr);
     EXPECT_TRUE(server);
     auto owned = std::make_unique<NetServer>(std::move(*server));
@@ -88,11 +88,11 @@ class Character : public LinkedEngine {
 };
 
 TEST_F(Character, WithoutAGame) {
-  zx_object o = new_node();
+  standin::ObjectPtr o = new_node();
   bring(o, blob_with_gold(5));
   EXPECT_FALSE(horde(o).pending_character.has_value());
   EXPECT_FALSE(ready(o));
-  EXPECT_EQ(call(o, "export_character").type, ZX_PACKED_BYTE_ARRAY);
+  EXPECT_EQ(call(o, "export_character").type, standin::TYPE_PACKED_BYTE_ARRAY);
   EXPECT_TRUE(exported(o).empty());
   // A variant call with one argument fails before the body runs.
   engine.clear_errors();
@@ -102,7 +102,7 @@ TEST_F(Character, WithoutAGame) {
 
 TEST_F(Character, SoloHandInBeforeTheFirstFrame) {
   const std::vector<uint8_t> blob = blob_with_gold(1234);
-  zx_object o = solo();
+  standin::ObjectPtr o = solo();
   bring(o, blob);
   EXPECT_FALSE(ready(o));  // still pending
   EXPECT_TRUE(exported(o).empty());
@@ -115,7 +115,7 @@ TEST_F(Character, SoloHandInBeforeTheFirstFrame) {
 }
 
 TEST_F(Character, SoloHandInAfterTheJoinIsDropped) {
-  zx_object o = solo();
+  standin::ObjectPtr o = solo();
   bring(o, blob_with_gold(1234));
   frame(o);
   bring(o, blob_with_gold(99));
@@ -127,7 +127,7 @@ TEST_F(Character, SoloHandInAfterTheJoinIsDropped) {
 }
 
 TEST_F(Character, SoloEmptyBytesClearAPendingHandIn) {
-  zx_object o = solo();
+  standin::ObjectPtr o = solo();
   bring(o, blob_with_gold(1234));
   bring(o, {});
   EXPECT_FALSE(horde(o).pending_character.has_value());
@@ -138,7 +138,7 @@ TEST_F(Character, SoloEmptyBytesClearAPendingHandIn) {
 }
 
 TEST_F(Character, HostingHandInBeforeAndAfterTheJoin) {
-  zx_object o = hosting();
+  standin::ObjectPtr o = hosting();
   EXPECT_FALSE(ready(o));
   EXPECT_TRUE(exported(o).empty());
   bring(o, blob_with_gold(700));
@@ -154,7 +154,7 @@ TEST_F(Character, HostingHandInBeforeAndAfterTheJoin) {
 }
 
 TEST_F(Character, HostingEmptyBytesClearTheSlotsBlob) {
-  zx_object o = hosting();
+  standin::ObjectPtr o = hosting();
   bring(o, blob_with_gold(700));
   bring(o, {});
   frame(o);
@@ -166,7 +166,7 @@ TEST_F(Character, HostingEmptyBytesClearTheSlotsBlob) {
 // gives the same token however often it is handed in.
 TEST_F(Character, ClientTokenFromTheIdWhileConnecting) {
   NetServer server = *NetServer::bind("127.0.0.1:0", small_config(), nullptr);
-  zx_object o =
+  standin::ObjectPtr o =
       ready_node({{"connect_to", Value::string("127.0.0.1:" + std::to_string(server.port()))}});
   NetClient* c = horde(o).client();
   ASSERT_NE(c, nullptr);
@@ -220,7 +220,7 @@ TEST_F(Character, ClientTokenFromTheIdWhileConnecting) {
 
 TEST_F(Character, ClientWithoutATokenKeepsIt) {
   NetServer server = *NetServer::bind("127.0.0.1:0", small_config(), nullptr);
-  zx_object o =
+  standin::ObjectPtr o =
       ready_node({{"connect_to", Value::string("127.0.0.1:" + std::to_string(server.port()))}});
   NetClient* c = horde(o).client();
   ASSERT_NE(c, nullptr);
@@ -369,7 +369,7 @@ TEST_F(Character, ExportAndImportLoseNoItems) {
   const std::vector<uint8_t> saved = character_blob(w, 0);
   ASSERT_EQ(summary(saved).find("items")->i, 73);
 
-  zx_object o = solo();
+  standin::ObjectPtr o = solo();
   bring(o, saved);
   frame(o);
   ASSERT_TRUE(ready(o));
@@ -385,7 +385,7 @@ TEST_F(Character, ExportAndImportLoseNoItems) {
   EXPECT_EQ(c->lost, 0);
   EXPECT_EQ(c->status, 0);
   EXPECT_EQ(c->item_count(), 73u);
-  zx_object second = solo();
+  standin::ObjectPtr second = solo();
   bring(second, again);
   frame(second);
   EXPECT_EQ(summary(exported(second)).find("items")->i, 73);

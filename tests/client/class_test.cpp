@@ -26,7 +26,7 @@ class ClassViews : public SoloNode {
 };
 
 void expect_color(const Value& v, uint32_t rgb) {
-  ASSERT_EQ(v.type, ZX_COLOR);
+  ASSERT_EQ(v.type, standin::TYPE_COLOR);
   EXPECT_EQ(v.v[0], float((rgb >> 16) & 255) / 255.0f);
   EXPECT_EQ(v.v[1], float((rgb >> 8) & 255) / 255.0f);
   EXPECT_EQ(v.v[2], float(rgb & 255) / 255.0f);
@@ -118,7 +118,7 @@ TEST_F(ClassViews, AttributesReactionsAndRules) {
   EXPECT_EQ(attrs.items[3].find("name")->s, "Arcana");
   EXPECT_EQ(attrs.items[3].find("per_point")->s, "+5% skill power, +2% regen");
   EXPECT_EQ(attrs.items[3].find("short")->s, "+5% SKILLS");
-  EXPECT_EQ(attrs.items[3].find("color")->type, ZX_INT);
+  EXPECT_EQ(attrs.items[3].find("color")->type, standin::TYPE_INT);
   EXPECT_EQ(attrs.items[3].find("color")->i, 0x9A8CFF);
 
   const Value reactions = ask("reaction_defs");
@@ -131,8 +131,8 @@ TEST_F(ClassViews, AttributesReactionsAndRules) {
 }
 
 TEST_F(LinkedEngine, DefinitionsNeedNoGame) {
-  zx_object bare = engine.create("Horde");
-  zx_object game = ready_node({{"mob_count", Value::integer(0)}});
+  standin::ObjectPtr bare = engine.create("Horde");
+  standin::ObjectPtr game = ready_node({{"mob_count", Value::integer(0)}});
   for (const char* m : {"class_defs", "skill_defs", "tree_rules", "attr_defs", "reaction_defs"})
     EXPECT_EQ(call(bare, m), call(game, m)) << m;
   EXPECT_EQ(call(bare, "skill_name", {Value::integer(7)}).s, "Fortitude");
@@ -297,7 +297,7 @@ TEST_F(ClassViews, BuildActionsAndTheirRefusals) {
 }
 
 TEST_F(LinkedEngine, BuildActionsQueueWithoutAGame) {
-  zx_object o = engine.create("Horde");
+  standin::ObjectPtr o = engine.create("Horde");
   horde(o).command.last_seq = 15;
   call(o, "tree_reset");
   call(o, "boon_reroll");  // only the second is sent, numbered after the first
@@ -499,7 +499,7 @@ TEST_F(ClassViews, PartyClasses) {
 }
 
 TEST_F(LinkedEngine, DrawingViewsWithoutAGame) {
-  zx_object o = engine.create("Horde");
+  standin::ObjectPtr o = engine.create("Horde");
   EXPECT_TRUE(call(o, "zones_live").f32.empty());
   EXPECT_TRUE(call(o, "party_classes").i32.empty());
   EXPECT_TRUE(call(o, "skill_fx", {Value::integer(30)}).f32.empty());

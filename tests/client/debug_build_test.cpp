@@ -20,29 +20,29 @@ std::array<uint8_t, 4> four(uint8_t a, uint8_t b = kNoSkill, uint8_t c = kNoSkil
 class DebugSettings : public LinkedEngine {
  protected:
   void TearDown() override {
-    for (zx_object o : nodes_) engine.destroy(o);
+    for (standin::ObjectPtr o : nodes_) engine.destroy(o);
     LinkedEngine::TearDown();
   }
-  zx_object node(std::initializer_list<std::pair<const char*, Value>> props) {
+  standin::ObjectPtr node(std::initializer_list<std::pair<const char*, Value>> props) {
     std::vector<std::pair<const char*, Value>> all = {{"mob_count", Value::integer(10)}};
     all.insert(all.end(), props.begin(), props.end());
-    zx_object o = engine.create("Horde");
+    standin::ObjectPtr o = engine.create("Horde");
     for (const auto& [name, v] : all) EXPECT_TRUE(engine.set(o, name, v).ok()) << name;
     engine.ready(o);
     nodes_.push_back(o);
     return o;
   }
-  void tick(zx_object o) { engine.physics_process(o, 1.0 / 30); }
-  World& world(zx_object o) { return *horde(o).solo()->world; }
+  void tick(standin::ObjectPtr o) { engine.physics_process(o, 1.0 / 30); }
+  World& world(standin::ObjectPtr o) { return *horde(o).solo()->world; }
   // Whether the last tick took a new replay base: the log holds nothing stepped since.
-  bool rebased(zx_object o) { return horde(o).solo()->log.empty(); }
+  bool rebased(standin::ObjectPtr o) { return horde(o).solo()->log.empty(); }
 
  private:
-  std::vector<zx_object> nodes_;
+  std::vector<standin::ObjectPtr> nodes_;
 };
 
 TEST_F(DebugSettings, AWarriorBarFromTheSkillNames) {
-  zx_object o = node({{"debug_bar", Value::string("Whirlwind:1+Bloodrage, Charge:2")}, {"debug_points", Value::integer(3)}});
+  standin::ObjectPtr o = node({{"debug_bar", Value::string("Whirlwind:1+Bloodrage, Charge:2")}, {"debug_points", Value::integer(3)}});
   tick(o);
   ASSERT_TRUE(rebased(o));
   const World& w = world(o);
@@ -73,7 +73,7 @@ TEST_F(DebugSettings, AWarriorBarFromTheSkillNames) {
 }
 
 TEST_F(DebugSettings, TheClassSettingAloneGivesTheFirstFourActives) {
-  zx_object o = node({{"debug_class", Value::integer(3)}, {"debug_points", Value::integer(5)}});
+  standin::ObjectPtr o = node({{"debug_class", Value::integer(3)}, {"debug_points", Value::integer(5)}});
   tick(o);
   const ClassBuild& b = world(o).classes[0];
   EXPECT_EQ(world(o).players[0].class_id, 3);
@@ -84,7 +84,7 @@ TEST_F(DebugSettings, TheClassSettingAloneGivesTheFirstFourActives) {
 }
 
 TEST_F(DebugSettings, NoClassOnlyRaisesThePointsOnce) {
-  zx_object o = node({{"debug_points", Value::integer(5)}});
+  standin::ObjectPtr o = node({{"debug_points", Value::integer(5)}});
   tick(o);
   EXPECT_TRUE(rebased(o));
   const ClassBuild& b = world(o).classes[0];
@@ -108,7 +108,7 @@ TEST_F(DebugSettings, PointArithmeticIsWideBeforeItIsNarrowed) {
       {2, INT32_MAX, 11},         // 12 spent + (2^31 - 1) = 2^31 + 11
   };
   for (const Case& c : cases) {
-    zx_object o = node({{"debug_class", Value::integer(c.debug_class)}, {"debug_points", Value::integer(c.points)}});
+    standin::ObjectPtr o = node({{"debug_class", Value::integer(c.debug_class)}, {"debug_points", Value::integer(c.points)}});
     tick(o);
     EXPECT_EQ(world(o).classes[0].earned, c.earned) << c.debug_class << " " << c.points;
   }
@@ -136,7 +136,7 @@ TEST_F(DebugSettings, TheBarTextDecidesClassSlotsAndRanks) {
       {"Bloodlust", 3, 1, four(kWhirlwind, kBloodrage, kShieldBash, kRallyingCry), kBloodlust, 1},
   };
   for (const Case& c : cases) {
-    zx_object o = node({{"debug_bar", Value::string(c.bar)}, {"debug_class", Value::integer(c.debug_class)}});
+    standin::ObjectPtr o = node({{"debug_bar", Value::string(c.bar)}, {"debug_class", Value::integer(c.debug_class)}});
     tick(o);
     const World& w = world(o);
     EXPECT_EQ(w.players[0].class_id, c.cls) << c.bar;
@@ -144,14 +144,14 @@ TEST_F(DebugSettings, TheBarTextDecidesClassSlotsAndRanks) {
     EXPECT_EQ(w.classes[0].ranks[c.skill], c.rank) << c.bar;
   }
   // "Red Mist" with no class setting gives no build.
-  zx_object o = node({{"debug_bar", Value::string("Red Mist")}});
+  standin::ObjectPtr o = node({{"debug_bar", Value::string("Red Mist")}});
   tick(o);
   EXPECT_EQ(world(o).classes[0].spent_points(), 0);
   EXPECT_FALSE(rebased(o));
 }
 
 TEST_F(DebugSettings, ABuildNeedsAStandingPlayerWhoHasSpentAtMostThreePoints) {
-  zx_object o = node({});
+  standin::ObjectPtr o = node({});
   tick(o);
   World& w = world(o);
   for (int spent : {3, 4}) {
@@ -175,7 +175,7 @@ const Item* worn(const World& w, uint8_t index) {
 }
 
 TEST_F(DebugSettings, GearIsFoundAndEquippedOnce) {
-  zx_object o = node({{"debug_gear", Value::string("*Ruby Ring, Stormglass")}});
+  standin::ObjectPtr o = node({{"debug_gear", Value::string("*Ruby Ring, Stormglass")}});
   const uint32_t version = world(o).loot.loot_version;
   tick(o);
   ASSERT_TRUE(rebased(o));
@@ -208,7 +208,7 @@ TEST_F(DebugSettings, GearNamesAreTrimmedAndLowerCasedButTheStarIsExact) {
       {"Sapphire, ruby ring", kRarityRare},
   };
   for (const Case& c : cases) {
-    zx_object o = node({{"debug_gear", Value::string(c.gear)}});
+    standin::ObjectPtr o = node({{"debug_gear", Value::string(c.gear)}});
     tick(o);
     const Item* ring = worn(world(o), 5);
     if (c.rarity == 255) {
@@ -223,7 +223,7 @@ TEST_F(DebugSettings, GearNamesAreTrimmedAndLowerCasedButTheStarIsExact) {
 }
 
 TEST_F(DebugSettings, TwoRingsSettleOnTheSecondOncePerChange) {
-  zx_object o = node({{"debug_gear", Value::string("Ruby Ring, *Sapphire Ring")}});
+  standin::ObjectPtr o = node({{"debug_gear", Value::string("Ruby Ring, *Sapphire Ring")}});
   tick(o);
   World& w = world(o);
   const DebugGearMemo& memo = horde(o).debug_gear_memo;
@@ -253,7 +253,7 @@ TEST_F(DebugSettings, TwoRingsSettleOnTheSecondOncePerChange) {
 }
 
 TEST_F(DebugSettings, GearAlreadyWornOrNoPlayerChangesNothing) {
-  zx_object o = node({});
+  standin::ObjectPtr o = node({});
   tick(o);
   World& w = world(o);
   DebugGearMemo memo;

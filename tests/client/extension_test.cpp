@@ -18,8 +18,8 @@ TEST_F(LoadedEngine, RegistersWhatTheEngineExpects) {
   ASSERT_NE(scan, nullptr);
   EXPECT_EQ(horde->parent, "MultiMeshInstance2D");
   EXPECT_EQ(scan->parent, "RefCounted");
-  EXPECT_EQ(horde->level, ZX_LEVEL_SCENE);
-  EXPECT_EQ(scan->level, ZX_LEVEL_CORE);
+  EXPECT_EQ(horde->level, standin::LEVEL_SCENE);
+  EXPECT_EQ(scan->level, standin::LEVEL_CORE);
   EXPECT_EQ(horde->methods.size(), 142u);
   EXPECT_EQ(scan->methods.size(), 4u);
   std::map<uint32_t, int> flags;
@@ -47,15 +47,15 @@ TEST_F(LoadedEngine, PropertiesComeInTheirOrderWithTheirAccessors) {
   const char* names[] = {"mob_count",   "seed",          "mob_size_px",      "debug_look_kinds", "connect_to",
                          "host_port",   "arena",         "start_depth",      "debug_boon_level", "debug_loot",
                          "debug_weapon", "debug_class",  "debug_bar",        "debug_points",     "debug_gear"};
-  const uint32_t types[] = {ZX_INT, ZX_INT,  ZX_FLOAT, ZX_BOOL, ZX_STRING, ZX_INT, ZX_BOOL, ZX_INT,
-                            ZX_INT, ZX_INT,  ZX_INT,   ZX_INT,  ZX_STRING, ZX_INT, ZX_STRING};
+  const uint32_t types[] = {standin::TYPE_INT, standin::TYPE_INT,  standin::TYPE_FLOAT, standin::TYPE_BOOL, standin::TYPE_STRING, standin::TYPE_INT, standin::TYPE_BOOL, standin::TYPE_INT,
+                            standin::TYPE_INT, standin::TYPE_INT,  standin::TYPE_INT,   standin::TYPE_INT,  standin::TYPE_STRING, standin::TYPE_INT, standin::TYPE_STRING};
   for (size_t i = 0; i < 15; ++i) {
     const auto& p = horde->properties[i];
     EXPECT_EQ(p.name, names[i]);
     EXPECT_EQ(p.type, types[i]) << names[i];
     EXPECT_EQ(p.getter, std::string("get_") + names[i]);
     EXPECT_EQ(p.setter, std::string("set_") + names[i]);
-    EXPECT_EQ(p.usage, uint32_t(ZX_USAGE_DEFAULT));
+    EXPECT_EQ(p.usage, uint32_t(standin::USAGE_DEFAULT));
     EXPECT_EQ(p.hint, 0u);
     const standin::MethodRecord* g = engine.find_method("Horde", p.getter);
     const standin::MethodRecord* s = engine.find_method("Horde", p.setter);
@@ -65,9 +65,9 @@ TEST_F(LoadedEngine, PropertiesComeInTheirOrderWithTheirAccessors) {
     ASSERT_EQ(s->args.size(), 1u);
     EXPECT_EQ(s->args[0].name, names[i]);
   }
-  EXPECT_EQ(engine.find_method("Horde", "get_mob_count")->return_info.meta, uint32_t(ZX_META_INT32));
-  EXPECT_EQ(engine.find_method("Horde", "get_seed")->return_info.meta, uint32_t(ZX_META_INT64));
-  EXPECT_EQ(engine.find_method("Horde", "set_mob_size_px")->args[0].meta, uint32_t(ZX_META_FLOAT32));
+  EXPECT_EQ(engine.find_method("Horde", "get_mob_count")->return_info.meta, uint32_t(standin::META_INT32));
+  EXPECT_EQ(engine.find_method("Horde", "get_seed")->return_info.meta, uint32_t(standin::META_INT64));
+  EXPECT_EQ(engine.find_method("Horde", "set_mob_size_px")->args[0].meta, uint32_t(standin::META_FLOAT));
   // The accessors follow the view methods, each getter then its setter.
   const auto& m = horde->methods;
   EXPECT_EQ(m[m.size() - 30].name, "get_mob_count");
@@ -102,7 +102,7 @@ TEST_F(LoadedEngine, ConstantsInTheirOrder) {
 }
 
 TEST_F(LoadedEngine, NewNodeDefaultsAndSetters) {
-  zx_object h = engine.create("Horde");
+  standin::ObjectPtr h = engine.create("Horde");
   auto get = [&](const char* p) { return engine.get(h, p).value; };
   EXPECT_EQ(get("seed").i, 1);
   EXPECT_EQ(get("mob_count").i, 3000);
@@ -110,12 +110,12 @@ TEST_F(LoadedEngine, NewNodeDefaultsAndSetters) {
   EXPECT_EQ(get("host_port").i, 0);
   EXPECT_EQ(get("connect_to").s, "");
   EXPECT_FALSE(get("arena").b);
-  EXPECT_EQ(get("debug_gear").type, ZX_STRING);
+  EXPECT_EQ(get("debug_gear").type, standin::TYPE_STRING);
 
   EXPECT_TRUE(engine.set(h, "mob_count", Value::integer(-5)).ok());
   EXPECT_EQ(get("mob_count").i, -5);
   standin::CallResult r = engine.set(h, "mob_count", Value::integer(3000000000LL));
-  EXPECT_EQ(r.error.error, ZX_CALL_ERROR_GUARD);
+  EXPECT_EQ(r.error.error, standin::CALL_ERROR_GUARD);
   EXPECT_EQ(get("mob_count").i, -5);
   for (int64_t s : {int64_t(3000000000LL), int64_t(-1)}) {
     EXPECT_TRUE(engine.set(h, "seed", Value::integer(s)).ok());
@@ -136,11 +136,11 @@ TEST_F(LoadedEngine, NewNodeDefaultsAndSetters) {
 }
 
 TEST_F(LoadedEngine, TheGuardsMessages) {
-  zx_object h = engine.create("Horde");
+  standin::ObjectPtr h = engine.create("Horde");
   engine.clear_errors();
   auto fails_with = [&](std::string_view method, std::vector<Value> args, std::string_view text) {
     standin::CallResult r = engine.call(h, method, args);
-    EXPECT_EQ(r.error.error, ZX_CALL_ERROR_GUARD) << method;
+    EXPECT_EQ(r.error.error, standin::CALL_ERROR_GUARD) << method;
     EXPECT_EQ(r.error.argument, 0);
     EXPECT_EQ(r.error.expected, 0);
     std::vector<standin::ErrorLine> e = engine.take_errors();
@@ -164,7 +164,7 @@ TEST_F(LoadedEngine, TheGuardsMessages) {
 TEST_F(LoadedEngine, StaticMethodsNeedNoInstance) {
   standin::CallResult r = engine.call_static("Horde", "character_summary", {Value::packed_bytes({1, 2, 3})});
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r.value.type, ZX_DICTIONARY);
+  EXPECT_EQ(r.value.type, standin::TYPE_DICTIONARY);
   EXPECT_EQ(engine.find_method("Horde", "character_summary")->flags, 33u);
 }
 
@@ -189,10 +189,10 @@ TEST_F(LoadedEngine, VirtualLookupsAnswerOnlyTheThree) {
 }
 
 TEST_F(LoadedEngine, LanScanIsAConstQueryWhileNoBrowserIsOpen) {
-  zx_object s = engine.create("LanScan");
+  standin::ObjectPtr s = engine.create("LanScan");
   standin::CallResult r = engine.call(s, "games", {});
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r.value.type, ZX_ARRAY);
+  EXPECT_EQ(r.value.type, standin::TYPE_ARRAY);
   EXPECT_TRUE(r.value.items.empty());
   engine.release(s);
 }
@@ -200,19 +200,19 @@ TEST_F(LoadedEngine, LanScanIsAConstQueryWhileNoBrowserIsOpen) {
 TEST(ExtensionLevels, ClassesAppearAndGoByLevel) {
   standin::Engine engine;
   ASSERT_TRUE(engine.load(ZUN_CLIENT_DESCRIPTOR)) << engine.load_error();
-  EXPECT_EQ(engine.initialization().minimum_level, ZX_LEVEL_SCENE);
-  engine.initialize(ZX_LEVEL_CORE);
+  EXPECT_EQ(engine.initialization().minimum_initialization_level, standin::LEVEL_SCENE);
+  engine.initialize(standin::LEVEL_CORE);
   EXPECT_TRUE(engine.class_exists("LanScan"));
   EXPECT_FALSE(engine.class_exists("Horde"));
-  engine.initialize(ZX_LEVEL_SERVERS);
+  engine.initialize(standin::LEVEL_SERVERS);
   EXPECT_FALSE(engine.class_exists("Horde"));
-  engine.initialize(ZX_LEVEL_SCENE);
+  engine.initialize(standin::LEVEL_SCENE);
   EXPECT_TRUE(engine.class_exists("Horde"));
-  engine.deinitialize(ZX_LEVEL_SCENE);
+  engine.deinitialize(standin::LEVEL_SCENE);
   EXPECT_FALSE(engine.class_exists("Horde"));
   EXPECT_TRUE(engine.class_exists("LanScan"));
-  engine.deinitialize(ZX_LEVEL_SERVERS);
-  engine.deinitialize(ZX_LEVEL_CORE);
+  engine.deinitialize(standin::LEVEL_SERVERS);
+  engine.deinitialize(standin::LEVEL_CORE);
   EXPECT_FALSE(engine.class_exists("LanScan"));
   engine.unload();
   EXPECT_TRUE(engine.errors().empty());
@@ -221,12 +221,12 @@ TEST(ExtensionLevels, ClassesAppearAndGoByLevel) {
 TEST(ExtensionLevels, SceneFirstDoesTheCoreLevelToo) {
   standin::Engine engine;
   ASSERT_TRUE(engine.load(ZUN_CLIENT_DESCRIPTOR));
-  engine.initialize(ZX_LEVEL_SCENE);
+  engine.initialize(standin::LEVEL_SCENE);
   EXPECT_TRUE(engine.class_exists("LanScan"));
   EXPECT_TRUE(engine.class_exists("Horde"));
   EXPECT_EQ(engine.find_class("Horde")->methods.size(), 142u);
-  engine.deinitialize(ZX_LEVEL_SCENE);
-  engine.deinitialize(ZX_LEVEL_CORE);
+  engine.deinitialize(standin::LEVEL_SCENE);
+  engine.deinitialize(standin::LEVEL_CORE);
   engine.unload();
 }
 
@@ -238,14 +238,14 @@ TEST(ExtensionLevels, AnUnknownLevelWarnsAndCountsAsScene) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("WARNING: unknown initialization level 7"), std::string::npos) << err;
   EXPECT_TRUE(engine.class_exists("Horde"));
-  engine.deinitialize(ZX_LEVEL_SCENE);
-  engine.deinitialize(ZX_LEVEL_CORE);
+  engine.deinitialize(standin::LEVEL_SCENE);
+  engine.deinitialize(standin::LEVEL_CORE);
   engine.unload();
 }
 
 // A fatal error inside a call: printed with its place, the call fails once, the node keeps answering.
 TEST_F(LinkedEngine, AFatalErrorFailsOneCallOnly) {
-  zx_object h = engine.create("Horde");
+  standin::ObjectPtr h = engine.create("Horde");
   SimConfig config;
   config.mob_count = 5;
   config.width_px = config.height_px = 2048;
@@ -257,7 +257,7 @@ TEST_F(LinkedEngine, AFatalErrorFailsOneCallOnly) {
   const std::vector<Value> input = {Value::vector2(0, 0), Value::vector2(1, 0), Value::boolean(false),
                                     Value::integer(1)};
   standin::CallResult r = engine.call(h, "set_input", input);
-  EXPECT_EQ(r.error.error, ZX_CALL_ERROR_GUARD);
+  EXPECT_EQ(r.error.error, standin::CALL_ERROR_GUARD);
   std::vector<standin::ErrorLine> e = engine.take_errors();
   ASSERT_EQ(e.size(), 2u);  // the fatal error with its place, then the failed call
   EXPECT_NE(e[0].message.find("local slot out of range"), std::string::npos) << e[0].message;
@@ -270,17 +270,17 @@ TEST_F(LinkedEngine, AFatalErrorFailsOneCallOnly) {
 }
 
 TEST_F(LinkedEngine, AConflictingBorrowIsRefused) {
-  zx_object h = engine.create("Horde");
+  standin::ObjectPtr h = engine.create("Horde");
   horde(h)._exclusive = true;  // as if an action were still running
   standin::CallResult r = engine.call(h, "get_seed", {});
-  EXPECT_EQ(r.error.error, ZX_CALL_ERROR_GUARD);
+  EXPECT_EQ(r.error.error, standin::CALL_ERROR_GUARD);
   std::vector<standin::ErrorLine> e = engine.take_errors();
   ASSERT_EQ(e.size(), 1u);
   EXPECT_NE(e[0].message.find("already bound"), std::string::npos);
   horde(h)._exclusive = false;
   horde(h)._shared = 1;  // a query running: another query may share, an action may not
   EXPECT_TRUE(engine.call(h, "get_seed", {}).ok());
-  EXPECT_EQ(engine.call(h, "set_seed", {Value::integer(4)}).error.error, ZX_CALL_ERROR_GUARD);
+  EXPECT_EQ(engine.call(h, "set_seed", {Value::integer(4)}).error.error, standin::CALL_ERROR_GUARD);
   horde(h)._shared = 0;
   engine.take_errors();
   engine.destroy(h);
@@ -290,7 +290,7 @@ TEST_F(LinkedEngine, FreeingABorrowedInstanceStopsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
-        zx_object h = engine.create("Horde");
+        standin::ObjectPtr h = engine.create("Horde");
         horde(h)._shared = 1;
         engine.destroy(h);
       },

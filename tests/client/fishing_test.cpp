@@ -127,7 +127,7 @@ TEST_F(FishingView, AStoredRowOutsideTheTablesFailsTheCall) {
 
 TEST_F(FishingView, WithoutAGame) {
   node = idle();
-  EXPECT_EQ(call(node, "fishing_me").type, ZX_PACKED_INT32_ARRAY);
+  EXPECT_EQ(call(node, "fishing_me").type, standin::TYPE_PACKED_INT32_ARRAY);
   EXPECT_TRUE(call(node, "fishing_me").i32.empty());
   EXPECT_TRUE(call(node, "fishing_lines").f32.empty());
   EXPECT_TRUE(call(node, "fishing_last").keys.empty());

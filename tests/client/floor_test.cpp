@@ -22,20 +22,20 @@ std::array<float, 4> rect(const Value& v) { return {v.v[0], v.v[1], v.v[2], v.v[
 
 class FloorViews : public RunViewTest {
  protected:
-  Value info(zx_object o) { return call(o, "floor_info"); }
+  Value info(standin::ObjectPtr o) { return call(o, "floor_info"); }
 };
 
 TEST_F(FloorViews, EmptyWithoutAWorld) {
-  zx_object hub = hosting_node();
-  for (zx_object o : {idle(), client_node(server_of(hub).port(), 61)}) {
+  standin::ObjectPtr hub = hosting_node();
+  for (standin::ObjectPtr o : {idle(), client_node(server_of(hub).port(), 61)}) {
     const Value size = call(o, "arena_size");
-    EXPECT_EQ(size.type, ZX_VECTOR2);
+    EXPECT_EQ(size.type, standin::TYPE_VECTOR2);
     EXPECT_EQ(xy(size), std::make_pair(0.0f, 0.0f));
     for (const char* m : {"floor_runs", "pillar_rects", "floor_info", "floor_layout", "packs_live"}) {
       const Value v = call(o, m);
       EXPECT_TRUE(v.items.empty() && v.keys.empty() && v.i32.empty()) << m;
     }
-    EXPECT_EQ(call(o, "packs_live").type, ZX_PACKED_INT32_ARRAY);
+    EXPECT_EQ(call(o, "packs_live").type, standin::TYPE_PACKED_INT32_ARRAY);
   }
 }
 
@@ -47,12 +47,12 @@ TEST_F(FloorViews, RunsAndPillarsCoverEveryTileOnce) {
     bool arena;
   } cases[] = {{0, false}, {1, false}, {3, false}, {0, true}};
   for (const Case& c : cases) {
-    zx_object o = solo_game(30, c.depth, 5, c.arena);
+    standin::ObjectPtr o = solo_game(30, c.depth, 5, c.arena);
     const TileGrid& g = world(o).grid;
     EXPECT_EQ(xy(call(o, "arena_size")), std::make_pair(float(g.width) * 16, float(g.height) * 16));
     std::vector<int> cover(g.tiles.size(), 0);
     for (const Value& r : call(o, "floor_runs").items) {
-      ASSERT_EQ(r.type, ZX_RECT2);
+      ASSERT_EQ(r.type, standin::TYPE_RECT2);
       const auto [x, y, wd, ht] = rect(r);
       ASSERT_EQ(ht, 16.0f);
       const int32_t ty = int32_t(y / 16), tx0 = int32_t(x / 16), tx1 = int32_t((x + wd) / 16);
@@ -76,7 +76,7 @@ TEST_F(FloorViews, RunsAndPillarsCoverEveryTileOnce) {
 }
 
 TEST_F(FloorViews, RunsSplitAtEveryBlockedValue) {
-  zx_object o = solo_game();
+  standin::ObjectPtr o = solo_game();
   TileGrid& g = world(o).grid;
   g = TileGrid::filled(4, 3, 0);
   for (int32_t x = 0; x < 4; ++x) g.tiles[g.index(x, 1)] = uint8_t(x + 1);  // wall, water, building, ...
@@ -91,7 +91,7 @@ TEST_F(FloorViews, RunsSplitAtEveryBlockedValue) {
 }
 
 TEST_F(FloorViews, TownInfo) {
-  zx_object o = solo_game();
+  standin::ObjectPtr o = solo_game();
   World& w = world(o);
   w.deepest[0] = 13;
   const Value d = info(o);
@@ -129,7 +129,7 @@ TEST_F(FloorViews, TownInfo) {
 
 // A building's rectangle is the outline of its letter on the town map.
 TEST_F(FloorViews, LandmarksOutlineTheirBuildings) {
-  zx_object o = solo_game();
+  standin::ObjectPtr o = solo_game();
   const Value d = info(o);
   const char letters[] = {'V', 'C', 'G', 'Q', 'L', 'H', 'H'};
   for (size_t i = 0; i < 7; ++i) {
@@ -157,7 +157,7 @@ TEST_F(FloorViews, PadsByTheShallowestDeepestFloor) {
     uint32_t deepest;
     std::array<int64_t, 3> depths;
   } cases[] = {{2, {0, 0, 0}}, {3, {3, 0, 0}}, {9, {3, 8, 0}}, {13, {3, 8, 13}}, {40, {28, 33, 38}}};
-  zx_object o = solo_game();
+  standin::ObjectPtr o = solo_game();
   World& w = world(o);
   for (const Case& c : cases) {
     w.deepest[0] = c.deepest;
@@ -192,7 +192,7 @@ TEST_F(FloorViews, PadsByTheShallowestDeepestFloor) {
 }
 
 TEST_F(FloorViews, KeyCountsByWhatTheFloorHas) {
-  zx_object o = solo_game(30, 7);
+  standin::ObjectPtr o = solo_game(30, 7);
   World& w = world(o);
   w.floor_info.chest.reset();
   w.floor_info.modifier = kNoModifier;
@@ -236,7 +236,7 @@ TEST_F(FloorViews, Modifiers) {
       {3, "Brittle Horde", "Mobs have a third less HP but hit a third harder", 0xB0E8FF},
       {4, "Volatile", "Essence reactions hit twice as hard", 0xC6E03A},
   };
-  zx_object o = solo_game(30, 7);
+  standin::ObjectPtr o = solo_game(30, 7);
   for (const Case& c : cases) {
     world(o).floor_info.modifier = c.modifier;
     const Value d = info(o);
@@ -247,7 +247,7 @@ TEST_F(FloorViews, Modifiers) {
 }
 
 TEST_F(FloorViews, ChestState) {
-  zx_object o = solo_game(30, 4);
+  standin::ObjectPtr o = solo_game(30, 4);
   World& w = world(o);
   w.floor_info.chest = Vec2{10, 12};
   const int32_t cx = 10 * 4096 + 2048, cy = 12 * 4096 + 2048;
@@ -286,7 +286,7 @@ TEST_F(FloorViews, ChestState) {
 }
 
 TEST_F(FloorViews, DwellsShrineAndWipeCountdown) {
-  zx_object o = solo_game(30, 2);
+  standin::ObjectPtr o = solo_game(30, 2);
   World& w = world(o);
   w.stairs_dwell = 15;
   w.portal_dwell = 45;
@@ -313,7 +313,7 @@ TEST_F(FloorViews, DwellsShrineAndWipeCountdown) {
 }
 
 TEST_F(FloorViews, OpenFieldIsFloorZeroButNoTown) {
-  zx_object o = solo_game(30, 5, 7, true);
+  standin::ObjectPtr o = solo_game(30, 5, 7, true);
   const Value d = info(o);
   EXPECT_EQ(field(d, "depth").i, 0);
   EXPECT_FALSE(field(d, "dive").b);
@@ -325,7 +325,7 @@ TEST_F(FloorViews, OpenFieldIsFloorZeroButNoTown) {
 }
 
 TEST_F(FloorViews, PacksLive) {
-  zx_object o = solo_game(200, 4);
+  standin::ObjectPtr o = solo_game(200, 4);
   World& w = world(o);
   const size_t n = w.floor_info.packs.size();
   ASSERT_GT(n, 1u);
@@ -363,7 +363,7 @@ TEST_F(FloorViews, Layout) {
   const char* roles[] = {"plain", "entrance", "stairs", "arena", "vault", "shrine", "fishing", "boss"};
   const char* kinds[] = {"mixed", "runners", "guard", "swarm"};
   for (const Case& c : cases) {
-    zx_object o = solo_game(120, c.depth);
+    standin::ObjectPtr o = solo_game(120, c.depth);
     const FloorInfo& f = world(o).floor_info;
     const Value d = call(o, "floor_layout");
     EXPECT_EQ(keys(d), (Keys{"style", "theme", "boss", "vault", "arena", "rooms", "room_roles", "pack_centres",
@@ -398,7 +398,7 @@ TEST_F(FloorViews, Layout) {
       EXPECT_TRUE(f.packs.empty() && field(d, "pack_kinds").strings.empty());
     }
   }
-  zx_object o = solo_game(30, 2);
+  standin::ObjectPtr o = solo_game(30, 2);
   world(o).floor_info.fishing_spot = Vec2{3, 4};
   const Value d = call(o, "floor_layout");
   EXPECT_TRUE(field(d, "has_fishing").b);

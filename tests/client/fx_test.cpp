@@ -93,7 +93,7 @@ TEST_F(FxView, BoltsLieBetweenTheirTicks) {
 }
 
 TEST_F(FxView, ClientBoltsComeFromTheSessionsDrawList) {
-  const zx_object h = idle();
+  const standin::ObjectPtr h = idle();
   std::optional<NetClient> c = NetClient::connect("127.0.0.1:9", 1, 1);
   ASSERT_TRUE(c);
   SimConfig config;
@@ -181,7 +181,7 @@ TEST_F(FxView, WithoutAGame) {
   for (const char* m : {"bolt_trails", "bees", "fairies"}) EXPECT_TRUE(floats(m).empty()) << m;
   EXPECT_TRUE(floats("effects", {Value::integer(100)}).empty());
   EXPECT_TRUE(call(node, "bolts").vec2.empty());
-  EXPECT_EQ(call(node, "bolts").type, ZX_PACKED_VECTOR2_ARRAY);
+  EXPECT_EQ(call(node, "bolts").type, standin::TYPE_PACKED_VECTOR2_ARRAY);
   const Value t = call(node, "threat", {Value::real(0)});
   EXPECT_EQ(t.find("dir")->v[0], 0.0f);
   EXPECT_EQ(t.find("strength")->f, 0.0);

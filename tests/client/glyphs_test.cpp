@@ -241,7 +241,7 @@ TEST_F(GlyphView, StarterGlyphsChangeTheSoloWorldWithoutARebase) {
 }
 
 TEST_F(LinkedEngine, GlyphViewsInOtherGames) {
-  zx_object o = engine.create("Horde");
+  standin::ObjectPtr o = engine.create("Horde");
   EXPECT_EQ(call(o, "glyph_version").i, -1);
   EXPECT_TRUE(call(o, "glyph_board").keys.empty());
   call(o, "debug_starter_glyphs");  // no game: nothing

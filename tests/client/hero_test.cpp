@@ -39,13 +39,13 @@ class HeroLooks : public LinkedEngine {
     const std::vector<int32_t> all = looks();
     return {all.begin() + int64_t(8 * p), all.begin() + int64_t(8 * p + 8)};
   }
-  zx_object node = nullptr;
+  standin::ObjectPtr node = nullptr;
 };
 
 TEST_F(HeroLooks, EmptyWithoutAWorld) {
-  zx_object o = new_node();
+  standin::ObjectPtr o = new_node();
   const Value v = call(o, "hero_looks");
-  EXPECT_EQ(v.type, ZX_PACKED_INT32_ARRAY);
+  EXPECT_EQ(v.type, standin::TYPE_PACKED_INT32_ARRAY);
   EXPECT_TRUE(v.i32.empty());
 }
 

@@ -25,7 +25,7 @@ class ItemDict : public LinkedEngine {
  protected:
   // The dictionaries of `items`, in order.
   std::vector<Value> dicts(const std::vector<Item>& items) {
-    zx_object o = ready_node({{"mob_count", Value::integer(10)}});
+    standin::ObjectPtr o = ready_node({{"mob_count", Value::integer(10)}});
     engine.physics_process(o, 1.0 / 30);
     Stash& stash = horde(o).solo()->world->loot.of(0).stash;
     stash.clear();

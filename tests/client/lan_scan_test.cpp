@@ -39,21 +39,21 @@ TEST(LanScanAddresses, OnlyWholeDottedAddressesAreTaken) {
 class LanScanClass : public LinkedEngine {
  protected:
   void TearDown() override {
-    for (zx_object o : scans_) engine.release(o);
+    for (standin::ObjectPtr o : scans_) engine.release(o);
     LinkedEngine::TearDown();
   }
-  zx_object scan() {
-    zx_object o = engine.create("LanScan");
+  standin::ObjectPtr scan() {
+    standin::ObjectPtr o = engine.create("LanScan");
     scans_.push_back(o);
     return o;
   }
-  LanScan& record(zx_object o) { return *static_cast<LanScan*>(static_cast<zx::Wrapped*>(engine.instance_of(o))); }
-  bool start(zx_object o, std::vector<std::string> ips) {
+  LanScan& record(standin::ObjectPtr o) { return *static_cast<LanScan*>(static_cast<zx::Wrapped*>(engine.instance_of(o))); }
+  bool start(standin::ObjectPtr o, std::vector<std::string> ips) {
     return call(o, "start", {Value::packed_strings(std::move(ips))}).b;
   }
   // Polls until a poll reports a change; `between` runs before each poll.
   template <class F>
-  bool poll_until_changed(zx_object o, F&& between) {
+  bool poll_until_changed(standin::ObjectPtr o, F&& between) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < deadline) {
       between();
@@ -63,17 +63,17 @@ class LanScanClass : public LinkedEngine {
     return false;
   }
   // Narrows the browser's targets to the responder and polls until it has heard it.
-  bool hears(zx_object o, LanResponder& responder, uint8_t players, uint32_t floor) {
+  bool hears(standin::ObjectPtr o, LanResponder& responder, uint8_t players, uint32_t floor) {
     record(o).browser->targets = {SocketAddr::v4(127, 0, 0, 1, responder.socket().local_addr()->port)};
     return poll_until_changed(o, [&] { responder.poll(7777, players, floor); });
   }
 
  private:
-  std::vector<zx_object> scans_;
+  std::vector<standin::ObjectPtr> scans_;
 };
 
 TEST_F(LanScanClass, StartDerivesTheTargetsFromTheUsableAddresses) {
-  zx_object o = scan();
+  standin::ObjectPtr o = scan();
   ASSERT_TRUE(start(o, {"10.0.0.7", " 10.0.0.7", "10.0.0.007", "192.168.100.100 ", "300.1.1.1"}));
   ASSERT_NE(record(o).browser, nullptr);
   EXPECT_EQ(record(o).browser->targets,
@@ -86,7 +86,7 @@ TEST_F(LanScanClass, StartDerivesTheTargetsFromTheUsableAddresses) {
 }
 
 TEST_F(LanScanClass, WithoutABrowserPollAndGamesAreEmpty) {
-  zx_object o = scan();
+  standin::ObjectPtr o = scan();
   EXPECT_FALSE(call(o, "poll").b);
   EXPECT_TRUE(call(o, "games").items.empty());
   call(o, "stop");  // nothing to stop
@@ -96,7 +96,7 @@ TEST_F(LanScanClass, WithoutABrowserPollAndGamesAreEmpty) {
 TEST_F(LanScanClass, AResponderOnLoopbackIsListedAndStopForgetsIt) {
   auto responder = LanResponder::open("Den", 0);
   ASSERT_TRUE(responder);
-  zx_object o = scan();
+  standin::ObjectPtr o = scan();
   ASSERT_TRUE(start(o, {}));
   ASSERT_TRUE(hears(o, *responder, 3, 12));
 
@@ -111,7 +111,7 @@ TEST_F(LanScanClass, AResponderOnLoopbackIsListedAndStopForgetsIt) {
   EXPECT_EQ(g.find("players")->i, 3);
   EXPECT_EQ(g.find("max")->i, 6);
   EXPECT_EQ(g.find("depth")->i, 12);
-  EXPECT_EQ(g.find("same_build")->type, ZX_BOOL);
+  EXPECT_EQ(g.find("same_build")->type, standin::TYPE_BOOL);
   EXPECT_TRUE(g.find("same_build")->b);
 
   call(o, "stop");
@@ -132,7 +132,7 @@ TEST_F(LanScanClass, AGameOfAnotherVersionIsNotTheSameBuild) {
   std::vector<uint8_t> announce;
   encode_announce(a, announce);
 
-  zx_object o = scan();
+  standin::ObjectPtr o = scan();
   ASSERT_TRUE(start(o, {}));
   record(o).browser->targets = {*host->local_addr()};
   ASSERT_TRUE(poll_until_changed(o, [&] {
@@ -149,7 +149,7 @@ TEST_F(LanScanClass, AGameOfAnotherVersionIsNotTheSameBuild) {
 TEST_F(LanScanClass, ASecondStartReplacesTheFirstBrowser) {
   auto responder = LanResponder::open("Den", 0);
   ASSERT_TRUE(responder);
-  zx_object o = scan();
+  standin::ObjectPtr o = scan();
   ASSERT_TRUE(start(o, {}));
   ASSERT_TRUE(hears(o, *responder, 1, 1));
   ASSERT_EQ(call(o, "games").items.size(), 1u);

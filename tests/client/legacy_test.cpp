@@ -47,7 +47,7 @@ class Legacy : public LinkedEngine {
                            {Value::packed_bytes(bytes), Value::integer(kind), Value::integer(idx),
                             Value::packed_int32(std::move(ranks))});
     EXPECT_TRUE(r.ok());
-    EXPECT_EQ(r.value.type, ZX_PACKED_BYTE_ARRAY);
+    EXPECT_EQ(r.value.type, standin::TYPE_PACKED_BYTE_ARRAY);
     return r.value.bytes;
   }
   std::vector<uint8_t> elder() {

@@ -25,23 +25,23 @@ Item item_of(uint8_t row, uint16_t level, uint8_t rarity) {
 class Loot : public LinkedEngine {
  protected:
   // A solo node whose player has joined (town unless a start depth is given).
-  zx_object joined(int64_t start_depth = 0, int64_t mobs = 10) {
-    zx_object o = ready_node({{"mob_count", Value::integer(mobs)}, {"start_depth", Value::integer(start_depth)}});
+  standin::ObjectPtr joined(int64_t start_depth = 0, int64_t mobs = 10) {
+    standin::ObjectPtr o = ready_node({{"mob_count", Value::integer(mobs)}, {"start_depth", Value::integer(start_depth)}});
     engine.physics_process(o, 1.0 / 30);
     return o;
   }
-  World& world(zx_object o) { return *horde(o).solo()->world; }
-  void frames(zx_object o, int n) {
+  World& world(standin::ObjectPtr o) { return *horde(o).solo()->world; }
+  void frames(standin::ObjectPtr o, int n) {
     for (int i = 0; i < n; ++i) engine.physics_process(o, 1.0 / 30);
   }
-  void place(zx_object o, int32_t x, int32_t y) {
+  void place(standin::ObjectPtr o, int32_t x, int32_t y) {
     PlayerSlot& s = world(o).players[0];
     s.x = s.prev_x = x;
     s.y = s.prev_y = y;
   }
   // A node running a hosted game of its own on loopback (the local player in slot 0).
-  zx_object hosting() {
-    zx_object o = ready_node({{"mob_count", Value::integer(10)}});
+  standin::ObjectPtr hosting() {
+    standin::ObjectPtr o = ready_node({{"mob_count", Value::integer(10)}});
     SimConfig c;
     c.obstacles = 40;
     c.mob_count = 10;
@@ -59,10 +59,10 @@ class Loot : public LinkedEngine {
 constexpr int32_t centre(int32_t tile) { return tile * 4096 + 2048; }
 
 TEST_F(Loot, EmptyValuesWithoutAGame) {
-  zx_object o = new_node();
-  EXPECT_EQ(call(o, "loot_bag").type, ZX_DICTIONARY);
+  standin::ObjectPtr o = new_node();
+  EXPECT_EQ(call(o, "loot_bag").type, standin::TYPE_DICTIONARY);
   EXPECT_TRUE(call(o, "loot_bag").keys.empty());
-  EXPECT_EQ(call(o, "drops_mine").type, ZX_PACKED_FLOAT32_ARRAY);
+  EXPECT_EQ(call(o, "drops_mine").type, standin::TYPE_PACKED_FLOAT32_ARRAY);
   EXPECT_TRUE(call(o, "drops_mine").f32.empty());
   EXPECT_EQ(call(o, "loot_filter_now").i, 0);
   EXPECT_EQ(call(o, "loot_version").i, 0);  // 0, not -1: the change counter's empty value
@@ -71,22 +71,22 @@ TEST_F(Loot, EmptyValuesWithoutAGame) {
 }
 
 TEST_F(Loot, AnEmptyInventory) {
-  zx_object o = joined();
+  standin::ObjectPtr o = joined();
   PlayerLoot& pl = world(o).loot.of(0);
   pl = PlayerLoot{};
   const Value bag = call(o, "loot_bag");
   EXPECT_EQ(keys_of(bag), (std::vector<std::string>{"bag", "stash", "equipped", "bag_max", "stash_max"}));
-  EXPECT_EQ(bag.find("bag")->type, ZX_ARRAY);
+  EXPECT_EQ(bag.find("bag")->type, standin::TYPE_ARRAY);
   EXPECT_TRUE(bag.find("bag")->items.empty());
   EXPECT_TRUE(bag.find("stash")->items.empty());
   ASSERT_EQ(bag.find("equipped")->items.size(), 8u);
-  for (const Value& e : bag.find("equipped")->items) EXPECT_EQ(e.type, ZX_NIL);
+  for (const Value& e : bag.find("equipped")->items) EXPECT_EQ(e.type, standin::TYPE_NIL);
   EXPECT_EQ(bag.find("bag_max")->i, 12);
   EXPECT_EQ(bag.find("stash_max")->i, 60);
 }
 
 TEST_F(Loot, WornItemsByEquipmentIndexAndListsInOrder) {
-  zx_object o = joined();
+  standin::ObjectPtr o = joined();
   PlayerLoot& pl = world(o).loot.of(0);
   pl = PlayerLoot{};
   pl.equipment[kEquipAmulet] = item_of(21, 5, kRarityRare);  // Starflower Amulet
@@ -97,7 +97,7 @@ TEST_F(Loot, WornItemsByEquipmentIndexAndListsInOrder) {
   const Value bag = call(o, "loot_bag");
   const std::vector<Value>& eq = bag.find("equipped")->items;
   ASSERT_EQ(eq.size(), 8u);
-  for (size_t k = 0; k < 6; ++k) EXPECT_EQ(eq[k].type, ZX_NIL) << k;
+  for (size_t k = 0; k < 6; ++k) EXPECT_EQ(eq[k].type, standin::TYPE_NIL) << k;
   EXPECT_EQ(eq[6].find("base")->s, "Blood Chalice");
   EXPECT_EQ(eq[7].find("base")->s, "Starflower Amulet");
   ASSERT_EQ(bag.find("bag")->items.size(), 2u);
@@ -107,7 +107,7 @@ TEST_F(Loot, WornItemsByEquipmentIndexAndListsInOrder) {
 }
 
 TEST_F(Loot, OnlyTheLocalPlayersDrops) {
-  zx_object o = joined();
+  standin::ObjectPtr o = joined();
   World& w = world(o);
   w.loot.ground.clear();
   auto drop = [&](size_t slot, uint8_t owner, int32_t x, int32_t y, uint8_t rarity, uint32_t tick) {
@@ -131,7 +131,7 @@ TEST_F(Loot, OnlyTheLocalPlayersDrops) {
 }
 
 TEST_F(Loot, VersionFollowsEveryPlayersChanges) {
-  zx_object o = joined();
+  standin::ObjectPtr o = joined();
   World& w = world(o);
   const int64_t before = call(o, "loot_version").i;
   EXPECT_EQ(before, int64_t(w.loot.loot_version));
@@ -144,7 +144,7 @@ TEST_F(Loot, VersionFollowsEveryPlayersChanges) {
 }
 
 TEST_F(Loot, FilterLevelIsKeptAtFour) {
-  zx_object o = joined();
+  standin::ObjectPtr o = joined();
   EXPECT_EQ(call(o, "loot_filter_now").i, 0);
   call(o, "loot_filter", {Value::integer(7)});
   frames(o, 5);
@@ -155,7 +155,7 @@ TEST_F(Loot, FilterLevelIsKeptAtFour) {
 }
 
 TEST_F(Loot, TownPlacesAndTheirEdges) {
-  zx_object o = joined();
+  standin::ObjectPtr o = joined();
   struct Case {
     int32_t x, y;
     bool chest, artificer;
@@ -185,7 +185,7 @@ TEST_F(Loot, TownPlacesAndTheirEdges) {
 }
 
 TEST_F(Loot, PlacesAreTownOnly) {
-  zx_object o = joined(1);
+  standin::ObjectPtr o = joined(1);
   place(o, centre(19), centre(12));
   const Value d = call(o, "loot_place");
   EXPECT_FALSE(d.find("at_chest")->b);
@@ -198,7 +198,7 @@ TEST_F(Loot, StatNamesNeedNoGame) {
   ASSERT_TRUE(r.ok());
   ASSERT_EQ(r.value.items.size(), 20u);
   for (const Value& e : r.value.items) {
-    EXPECT_EQ(e.type, ZX_PACKED_STRING_ARRAY);
+    EXPECT_EQ(e.type, standin::TYPE_PACKED_STRING_ARRAY);
     EXPECT_EQ(e.strings.size(), 2u);
   }
   EXPECT_EQ(r.value.items[0].strings, (std::vector<std::string>{"Attack damage", "%"}));
@@ -209,7 +209,7 @@ TEST_F(Loot, StatNamesNeedNoGame) {
 }
 
 TEST_F(Loot, StandAtTheTownPlacesTakesANewBase) {
-  zx_object o = joined();
+  standin::ObjectPtr o = joined();
   struct Case {
     const char* place;
     int32_t tx, ty;
@@ -232,7 +232,7 @@ TEST_F(Loot, StandAtTheTownPlacesTakesANewBase) {
 }
 
 TEST_F(Loot, StandAtRefusesOtherTexts) {
-  zx_object o = joined();
+  standin::ObjectPtr o = joined();
   frames(o, 2);
   const PlayerSlot before = world(o).players[0];
   for (const char* text : {"Chest", "", "chest ", "dock\n", "cursed", "nowhere"})
@@ -243,7 +243,7 @@ TEST_F(Loot, StandAtRefusesOtherTexts) {
 }
 
 TEST_F(Loot, StandAtTheCursedChest) {
-  zx_object o = joined(1);
+  standin::ObjectPtr o = joined(1);
   world(o).floor_info.chest = Vec2{20, 30};
   EXPECT_TRUE(call(o, "debug_stand_at", {Value::string("cursed")}).b);
   EXPECT_EQ(world(o).players[0].x, centre(20));
@@ -251,7 +251,7 @@ TEST_F(Loot, StandAtTheCursedChest) {
 }
 
 TEST_F(Loot, StandAtOnlyInASoloGame) {
-  zx_object o = hosting();
+  standin::ObjectPtr o = hosting();
   const PlayerSlot before = horde(o).current_world()->players[0];
   for (const char* text : {"chest", "elite"}) EXPECT_FALSE(call(o, "debug_stand_at", {Value::string(text)}).b);
   EXPECT_EQ(horde(o).current_world()->players[0], before);
@@ -259,7 +259,7 @@ TEST_F(Loot, StandAtOnlyInASoloGame) {
 
 TEST_F(Loot, StandNextToAChosenMob) {
   for (const char* place : {"elite", "spitter", "charger"}) {
-    zx_object o = joined(4, 300);
+    standin::ObjectPtr o = joined(4, 300);
     World& w = world(o);
     const MobTable& m = w.mobs;
     // The mob the rule picks: the first alive one that fits, else the first alive one.
@@ -303,7 +303,7 @@ TEST_F(Loot, StandNextToAChosenMob) {
 
 // With no open tile in reach the refusal leaves the mobs, the player and the replay base as they were.
 TEST_F(Loot, StandNextToAMobFindsTheTileBeforeChangingAnything) {
-  zx_object o = joined(4, 300);
+  standin::ObjectPtr o = joined(4, 300);
   World& w = world(o);
   frames(o, 1);
   std::fill(w.grid.tiles.begin(), w.grid.tiles.end(), kTileWall);
@@ -359,7 +359,7 @@ TEST_F(Loot, ActionsQueueTheirCommands) {
       {"loot_filter", {Value::integer(-3)}, 11, 0x20},
       {"loot_filter", {Value::integer(2)}, 11, 0x22},
   };
-  zx_object o = new_node();  // actions need no game
+  standin::ObjectPtr o = new_node();  // actions need no game
   for (const Case& c : cases) {
     const uint8_t last = horde(o).command.last_seq;
     call(o, c.method, c.args);
@@ -381,7 +381,7 @@ TEST_F(Loot, CraftAndFavouriteRefuseOtherListsAndIndexes) {
     int64_t idx;
   } cases[] = {{"Bag", 0}, {"bag", 64}, {"bag", -1},   {"stash", 64}, {"stash", -1}, {"worn", 8},
                {"WORN", 1}, {"", 0},    {"bags", 0},   {"bag", int64_t(1) << 32}, {"stash", int64_t(1) << 32}};
-  zx_object o = new_node();
+  standin::ObjectPtr o = new_node();
   horde(o).command = CommandSlot{0x1234, 0, 0, 9};
   for (const Case& c : cases) {
     call(o, "loot_craft", {Value::integer(0), Value::string(c.list), Value::integer(c.idx)});
@@ -394,7 +394,7 @@ TEST_F(Loot, CraftAndFavouriteRefuseOtherListsAndIndexes) {
 
 // The bag items the actions name are the ones the world's step changes.
 TEST_F(Loot, BagCraftAndBagFavouriteChangeTheItem) {
-  zx_object o = joined();
+  standin::ObjectPtr o = joined();
   World& w = world(o);
   PlayerLoot& pl = w.loot.of(0);
   pl = PlayerLoot{};
@@ -436,7 +436,7 @@ TEST_F(Loot, BagCraftAndBagFavouriteChangeTheItem) {
 }
 
 TEST_F(Loot, TheNewerOfTwoActionsInOneFrameIsSent) {
-  zx_object o = joined();
+  standin::ObjectPtr o = joined();
   PlayerLoot& pl = world(o).loot.of(0);
   pl = PlayerLoot{};
   pl.bag.push_back(item_of(5, 4, kRarityRare));
@@ -449,7 +449,7 @@ TEST_F(Loot, TheNewerOfTwoActionsInOneFrameIsSent) {
 }
 
 TEST_F(Loot, WornFavouriteAndDepositAllThroughTheStep) {
-  zx_object o = joined();
+  standin::ObjectPtr o = joined();
   World& w = world(o);
   PlayerLoot& pl = w.loot.of(0);
   pl = PlayerLoot{};

@@ -95,7 +95,7 @@ TEST_F(MeterView, OnlyDealtRowsPassAndTheyComeInTotalOrder) {
 
 TEST_F(MeterView, WithoutAGame) {
   node = idle();
-  EXPECT_EQ(call(node, "damage_meter", {Value::boolean(true)}).type, ZX_ARRAY);
+  EXPECT_EQ(call(node, "damage_meter", {Value::boolean(true)}).type, standin::TYPE_ARRAY);
   EXPECT_TRUE(rows(true).empty());
 }
 

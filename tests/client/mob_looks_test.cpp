@@ -14,12 +14,12 @@ constexpr int32_t kPx = 256;
 class MobLooks : public LinkedEngine {
  protected:
   void TearDown() override {
-    for (zx_object o : nodes_) engine.destroy(o);
+    for (standin::ObjectPtr o : nodes_) engine.destroy(o);
     LinkedEngine::TearDown();
   }
   // A ready node with n mob slots, all empty, no player standing, no boss, at tick 100.
-  zx_object node(int64_t n, bool debug_kinds = false) {
-    zx_object o = ready_node({{"mob_count", standin::Value::integer(n)},
+  standin::ObjectPtr node(int64_t n, bool debug_kinds = false) {
+    standin::ObjectPtr o = ready_node({{"mob_count", standin::Value::integer(n)},
                               {"debug_look_kinds", standin::Value::boolean(debug_kinds)}});
     World& w = world(o);
     w.mobs = MobTable::with_len(size_t(n));
@@ -32,7 +32,7 @@ class MobLooks : public LinkedEngine {
     nodes_.push_back(o);
     return o;
   }
-  World& world(zx_object o) { return *horde(o).solo()->world; }
+  World& world(standin::ObjectPtr o) { return *horde(o).solo()->world; }
   // An awake mob of `kind` standing at (x, y) px since the last tick.
   static void place(World& w, size_t i, uint8_t kind, int32_t x_px, int32_t y_px) {
     w.mobs.kind[i] = kind;
@@ -49,7 +49,7 @@ class MobLooks : public LinkedEngine {
     s.y = s.prev_y = y_units;
   }
   // One drawn frame; the floats the multimesh received.
-  std::vector<float> draw(zx_object o, double alpha = 1.0, double delta = 1.0 / 30) {
+  std::vector<float> draw(standin::ObjectPtr o, double alpha = 1.0, double delta = 1.0 / 30) {
     engine.set_interpolation_fraction(alpha);
     EXPECT_TRUE(engine.process(o, delta));
     const standin::MultiMeshState* mm = engine.multimesh(engine.node_multimesh(o));
@@ -61,19 +61,19 @@ class MobLooks : public LinkedEngine {
   }
 
  private:
-  std::vector<zx_object> nodes_;
+  std::vector<standin::ObjectPtr> nodes_;
 };
 
 TEST_F(MobLooks, BufferHoldsSixteenFloatsPerSlotAndANewLookStateFollowsTheSlots) {
   for (int64_t n : {0, 1, 37}) {
-    zx_object o = node(n);
+    standin::ObjectPtr o = node(n);
     const std::vector<float> b = draw(o);
     EXPECT_EQ(b.size(), size_t(16 * n)) << n;
     EXPECT_EQ(horde(o).instance_buffer.size(), 16 * n);
     EXPECT_EQ(horde(o).look_state.phase.size(), size_t(n));
     EXPECT_EQ(horde(o).look_state.facing.size(), size_t(n));
   }
-  zx_object o = node(9);
+  standin::ObjectPtr o = node(9);
   draw(o);
   const MobLookState& ls = horde(o).look_state;
   EXPECT_EQ(ls.phase[5], 5.0f / 7.0f);
@@ -93,7 +93,7 @@ TEST_F(MobLooks, BufferHoldsSixteenFloatsPerSlotAndANewLookStateFollowsTheSlots)
 }
 
 TEST_F(MobLooks, AnAwakeStandingMobAndADeadSlot) {
-  zx_object o = node(3);
+  standin::ObjectPtr o = node(3);
   World& w = world(o);
   place(w, 2, 0, 100, 50);
   std::vector<float> b = draw(o);
@@ -111,7 +111,7 @@ TEST_F(MobLooks, AnAwakeStandingMobAndADeadSlot) {
 }
 
 TEST_F(MobLooks, ASleepingMobIsGreyedAndDoesNotTurn) {
-  zx_object o = node(2);
+  standin::ObjectPtr o = node(2);
   World& w = world(o);
   place(w, 1, 3, 200, 200);
   w.mobs.awake[1] = 0;
@@ -148,7 +148,7 @@ TEST_F(MobLooks, FacingTurnsTowardsTheNearestStandingPlayerOutsideTheDeadBand) {
       {"the mire queen does", 1, 11, 50 * kPx, 0, false, 1.0f},
   };
   for (const Case& c : cases) {
-    zx_object o = node(2);
+    standin::ObjectPtr o = node(2);
     World& w = world(o);
     place(w, c.slot, c.kind, 500, 500);
     if (c.dx0 != 0) stand(w, 0, 500 * kPx + c.dx0, 500 * kPx);
@@ -178,7 +178,7 @@ TEST_F(MobLooks, WindUpGlowsTowardsItsEndAndRecoilShows) {
       {0, 0, 0, 4, 0.0f, 0.99f},   // recoil 1.0, capped in the fraction
   };
   for (const Case& c : cases) {
-    zx_object o = node(1);
+    standin::ObjectPtr o = node(1);
     World& w = world(o);
     place(w, 0, c.kind, 10, 10);
     w.mobs.windup[0] = c.windup;
@@ -197,7 +197,7 @@ TEST_F(MobLooks, WindUpGlowsTowardsItsEndAndRecoilShows) {
     }
   }
   // The recoil list may be shorter than the mob table.
-  zx_object o = node(2);
+  standin::ObjectPtr o = node(2);
   World& w = world(o);
   place(w, 1, 0, 10, 10);
   w.hit_flash.assign(1, 4);
@@ -210,7 +210,7 @@ TEST_F(MobLooks, TheBossLeapsWithItsEaseLiftAndSquash) {
     float ease, s;
   } cases[] = {{17, 0.5f, 1.0f}, {34, 1.0f, 0.0f}, {50, 1.0f, 0.0f}};
   for (const Case& c : cases) {
-    zx_object o = node(4);
+    standin::ObjectPtr o = node(4);
     World& w = world(o);
     w.floor = 25;
     w.floor_info.objective.boss_mode = 2;
@@ -245,7 +245,7 @@ TEST_F(MobLooks, EliteScaleAndTheBossFactorInstead) {
       {"great boss", 12, 0, 2, 1.4f},
   };
   for (const Case& c : cases) {
-    zx_object o = node(1);
+    standin::ObjectPtr o = node(1);
     World& w = world(o);
     place(w, 0, c.kind, 10, 10);
     w.mobs.elite[0] = c.elite;
@@ -260,7 +260,7 @@ TEST_F(MobLooks, EliteScaleAndTheBossFactorInstead) {
 }
 
 TEST_F(MobLooks, DebugLookKindsGoBySlotWhileTheWindUpFollowsTheRealKind) {
-  zx_object o = node(26, true);
+  standin::ObjectPtr o = node(26, true);
   World& w = world(o);
   place(w, 13, 9, 10, 10);
   w.mobs.windup[13] = 21;
@@ -281,7 +281,7 @@ TEST_F(MobLooks, WalkersAdvanceTheirPhaseByTheDistanceOfTheLastTick) {
   } cases[] = {{0, 3.0f / 7.0f}, {2, 3.0f / 7.0f + 2.0f / 15.0f}, {12, 3.0f / 7.0f + 12.0f / 15.0f - 1.0f},
                {23, 3.0f / 7.0f + 23.0f / 15.0f - 1.0f}, {24, 3.0f / 7.0f}, {30, 3.0f / 7.0f}};
   for (const Case& c : cases) {
-    zx_object o = node(4);
+    standin::ObjectPtr o = node(4);
     World& w = world(o);
     place(w, 3, 0, 100, 100);
     w.mobs.prev_x[3] -= c.moved_px * kPx;
@@ -307,7 +307,7 @@ TEST_F(MobLooks, HopsAndFloatsHaveTheirOwnMotion) {
       {"wisp", 5, 1, 2.0f, 1.0f, 1.0f},                      // T = 0
   };
   for (const Case& c : cases) {
-    zx_object o = node(1);
+    standin::ObjectPtr o = node(1);
     World& w = world(o);
     place(w, 0, c.kind, 10, 40);
     w.tick = c.tick;

@@ -23,9 +23,9 @@ uint16_t free_port() { return trial::free_udp_port(); }
 using NodeEngine = UserDirEngine;
 
 TEST_F(NodeEngine, ReadyBuildsTheMonsterMeshAndFitsIt) {
-  zx_object o = ready_node({{"mob_count", Value::integer(40)}, {"mob_size_px", Value::real(10.0)}});
+  standin::ObjectPtr o = ready_node({{"mob_count", Value::integer(40)}, {"mob_size_px", Value::real(10.0)}});
   ASSERT_TRUE(horde(o).is_solo());
-  zx_object mm = engine.node_multimesh(o);
+  standin::ObjectPtr mm = engine.node_multimesh(o);
   ASSERT_NE(mm, nullptr);
   const standin::MultiMeshState* st = engine.multimesh(mm);
   ASSERT_NE(st, nullptr);
@@ -51,7 +51,7 @@ TEST_F(NodeEngine, ReadyBuildsTheMonsterMeshAndFitsIt) {
 
 TEST_F(NodeEngine, ModeChoice) {
   const uint16_t port = free_port();
-  zx_object host = ready_node({{"host_port", Value::integer(port)},
+  standin::ObjectPtr host = ready_node({{"host_port", Value::integer(port)},
                                {"connect_to", Value::string("127.0.0.1:1")},
                                {"arena", Value::boolean(true)},
                                {"start_depth", Value::integer(7)},
@@ -63,7 +63,7 @@ TEST_F(NodeEngine, ModeChoice) {
   EXPECT_EQ(horde(host).local_slot(), 0u);
   EXPECT_EQ(horde(host).instance_count, 30u);
 
-  zx_object client = ready_node({{"connect_to", Value::string("127.0.0.1:" + std::to_string(port))}});
+  standin::ObjectPtr client = ready_node({{"connect_to", Value::string("127.0.0.1:" + std::to_string(port))}});
   ASSERT_NE(horde(client).client(), nullptr);
   EXPECT_EQ(horde(client).current_world(), nullptr);  // no snapshot yet
   engine.physics_process(client, 1.0 / 30);
@@ -71,19 +71,19 @@ TEST_F(NodeEngine, ModeChoice) {
   EXPECT_EQ(horde(client).last_pressure.count, 0);
   EXPECT_TRUE(std::filesystem::exists(dir_ / "net_token"));  // the token was made before connecting
 
-  zx_object solo = ready_node({{"arena", Value::boolean(true)}, {"start_depth", Value::integer(7)}});
+  standin::ObjectPtr solo = ready_node({{"arena", Value::boolean(true)}, {"start_depth", Value::integer(7)}});
   ASSERT_TRUE(horde(solo).is_solo());
   EXPECT_EQ(horde(solo).current_world()->config.open_field, 1);
   EXPECT_EQ(horde(solo).current_world()->config.start_depth, 0u);
-  for (zx_object o : {host, client, solo}) engine.destroy(o);
+  for (standin::ObjectPtr o : {host, client, solo}) engine.destroy(o);
 }
 
 TEST_F(NodeEngine, AFailedBindLeavesNoGame) {
   const uint16_t port = free_port();
-  zx_object first = ready_node({{"host_port", Value::integer(port)}});
+  standin::ObjectPtr first = ready_node({{"host_port", Value::integer(port)}});
   ASSERT_NE(horde(first).host(), nullptr);
   engine.clear_errors();
-  zx_object second = ready_node({{"host_port", Value::integer(port)}});
+  standin::ObjectPtr second = ready_node({{"host_port", Value::integer(port)}});
   EXPECT_TRUE(std::holds_alternative<std::monostate>(horde(second).game));
   std::vector<standin::ErrorLine> e = engine.take_errors();
   ASSERT_EQ(e.size(), 1u);
@@ -98,7 +98,7 @@ TEST_F(NodeEngine, AFailedBindLeavesNoGame) {
 
 TEST_F(NodeEngine, AFailedConnectLeavesNoGameButATokenFile) {
   engine.clear_errors();
-  zx_object o = ready_node({{"connect_to", Value::string("no such host name:1")}});
+  standin::ObjectPtr o = ready_node({{"connect_to", Value::string("no such host name:1")}});
   EXPECT_TRUE(std::holds_alternative<std::monostate>(horde(o).game));
   std::vector<standin::ErrorLine> e = engine.take_errors();
   ASSERT_EQ(e.size(), 1u);
@@ -111,7 +111,7 @@ TEST_F(NodeEngine, DisconnectSendsOneLeaveAndTheSessionGoesOn) {
   std::optional<UdpSocket> fake_host = UdpSocket::bind(SocketAddr::v4(127, 0, 0, 1, 0));
   ASSERT_TRUE(fake_host);
   const uint16_t port = fake_host->local_addr()->port;
-  zx_object o = ready_node({{"connect_to", Value::string("127.0.0.1:" + std::to_string(port))}});
+  standin::ObjectPtr o = ready_node({{"connect_to", Value::string("127.0.0.1:" + std::to_string(port))}});
   ASSERT_NE(horde(o).client(), nullptr);
   std::array<uint8_t, 2048> buf{};
   while (fake_host->recv_from(buf).status == RecvStatus::Ok) {
@@ -128,21 +128,21 @@ TEST_F(NodeEngine, DisconnectSendsOneLeaveAndTheSessionGoesOn) {
   EXPECT_EQ(leaves[0], 8u);
   EXPECT_NE(horde(o).client(), nullptr);
   // Solo and hosting nodes: nothing.
-  zx_object solo = ready_node({{"mob_count", Value::integer(5)}});
+  standin::ObjectPtr solo = ready_node({{"mob_count", Value::integer(5)}});
   EXPECT_TRUE(engine.call(solo, "disconnect", {}).ok());
   engine.destroy(o);
   engine.destroy(solo);
 }
 
 TEST_F(NodeEngine, AHostingNodesOwnCharacterJoinsWhenHandedInBeforeTheFirstFrame) {
-  zx_object early = ready_node({{"host_port", Value::integer(free_port())}, {"mob_count", Value::integer(5)}});
+  standin::ObjectPtr early = ready_node({{"host_port", Value::integer(free_port())}, {"mob_count", Value::integer(5)}});
   ASSERT_NE(horde(early).host(), nullptr);
   horde(early).host()->server->set_local_character(character_with_gold(777));  // what bring_character hands over
   engine.physics_process(early, 1.0 / 30);
   EXPECT_TRUE(horde(early).current_world()->players[0].present);
   EXPECT_EQ(horde(early).current_world()->players[0].gold, 777u);
 
-  zx_object late = ready_node({{"host_port", Value::integer(free_port())}, {"mob_count", Value::integer(5)}});
+  standin::ObjectPtr late = ready_node({{"host_port", Value::integer(free_port())}, {"mob_count", Value::integer(5)}});
   engine.physics_process(late, 1.0 / 30);  // joins as a new character
   horde(late).host()->server->set_local_character(character_with_gold(777));
   engine.physics_process(late, 1.0 / 30);
@@ -153,7 +153,7 @@ TEST_F(NodeEngine, AHostingNodesOwnCharacterJoinsWhenHandedInBeforeTheFirstFrame
 }
 
 TEST_F(NodeEngine, SoloFramesThroughTheEngineMatchDirectStepping) {
-  zx_object o = ready_node({{"mob_count", Value::integer(300)}, {"seed", Value::integer(7)}});
+  standin::ObjectPtr o = ready_node({{"mob_count", Value::integer(300)}, {"seed", Value::integer(7)}});
   SimConfig c;
   c.obstacles = 40;
   c.mob_count = 300;
@@ -181,10 +181,10 @@ TEST_F(NodeEngine, SoloFramesThroughTheEngineMatchDirectStepping) {
 
 TEST_F(NodeEngine, FreeingANodeClosesItsSockets) {
   const uint16_t port = free_port();
-  zx_object o = ready_node({{"host_port", Value::integer(port)}});
+  standin::ObjectPtr o = ready_node({{"host_port", Value::integer(port)}});
   ASSERT_NE(horde(o).host(), nullptr);
   engine.destroy(o);
-  zx_object again = ready_node({{"host_port", Value::integer(port)}});
+  standin::ObjectPtr again = ready_node({{"host_port", Value::integer(port)}});
   EXPECT_NE(horde(again).host(), nullptr);  // the port is free again
   engine.destroy(again);
 }

@@ -24,31 +24,31 @@ std::pair<float, float> point(const Value& packed, size_t i) { return {packed.ve
 class ObjectiveViews : public RunViewTest {
  protected:
   // A solo node on the first dungeon floor (no boss) whose objective is of `kind`.
-  zx_object floor_with(uint8_t kind) {
+  standin::ObjectPtr floor_with(uint8_t kind) {
     for (int64_t depth = 1; depth < 60; ++depth) {
-      zx_object o = solo_game(160, depth, 3);
+      standin::ObjectPtr o = solo_game(160, depth, 3);
       const ObjectivePlan& p = world(o).floor_info.objective;
       if (p.kind == kind && p.boss_tier() == 0) return o;
     }
     ADD_FAILURE() << "no floor with objective " << int(kind);
     return solo_game();
   }
-  Value info(zx_object o) { return call(o, "objective_info"); }
-  bool debug(zx_object o, const char* action) { return call(o, "debug_objective", {Value::string(action)}).b; }
-  bool replay_matches(zx_object o) { return field(call(o, "verify_replay"), "match").b; }
-  void frames(zx_object o, int n) {
+  Value info(standin::ObjectPtr o) { return call(o, "objective_info"); }
+  bool debug(standin::ObjectPtr o, const char* action) { return call(o, "debug_objective", {Value::string(action)}).b; }
+  bool replay_matches(standin::ObjectPtr o) { return field(call(o, "verify_replay"), "match").b; }
+  void frames(standin::ObjectPtr o, int n) {
     for (int i = 0; i < n; ++i) engine.physics_process(o, 1.0 / 30);
   }
 };
 
 TEST_F(ObjectiveViews, NoneInTheTownOrTheOpenField) {
   EXPECT_TRUE(info(idle()).keys.empty());
-  for (zx_object o : {solo_game(), solo_game(30, 4, 7, true)}) {
+  for (standin::ObjectPtr o : {solo_game(), solo_game(30, 4, 7, true)}) {
     const Value d = info(o);
     EXPECT_EQ(keys(d), Keys{"has"});
     EXPECT_FALSE(field(d, "has").b);
   }
-  zx_object hub = hosting_node();
+  standin::ObjectPtr hub = hosting_node();
   EXPECT_TRUE(info(client_node(server_of(hub).port(), 81)).keys.empty());
 }
 
@@ -67,7 +67,7 @@ TEST_F(ObjectiveViews, KindsNamesAndColours) {
       {4, "Break the Curse", "Open the cursed chest and outlast it", 0xC26BFF, {}},
   };
   for (const Case& c : cases) {
-    zx_object o = floor_with(c.kind);
+    standin::ObjectPtr o = floor_with(c.kind);
     const Value d = info(o);
     EXPECT_EQ(keys(d), with(kCommon, c.extra)) << int(c.kind);
     EXPECT_TRUE(field(d, "has").b);
@@ -95,7 +95,7 @@ TEST_F(ObjectiveViews, BossNames) {
       {2, 12, "Defeat The Ember Tyrant"}, {1, 12, "Defeat Cinder Hound"},  {1, 3, "Defeat Bone Herald"},
       {2, 0, "Defeat The Gravewright"},
   };
-  zx_object o = floor_with(OBJ_WARDEN);
+  standin::ObjectPtr o = floor_with(OBJ_WARDEN);
   World& w = world(o);
   ObjectivePlan& plan = w.floor_info.objective;
   for (const Case& c : cases) {
@@ -112,7 +112,7 @@ TEST_F(ObjectiveViews, BossNames) {
 }
 
 TEST_F(ObjectiveViews, CullProgress) {
-  zx_object o = floor_with(OBJ_HORDE);
+  standin::ObjectPtr o = floor_with(OBJ_HORDE);
   World& w = world(o);
   const uint32_t need = w.floor_info.objective.need;
   ASSERT_GT(need, 2u);
@@ -131,7 +131,7 @@ TEST_F(ObjectiveViews, CullProgress) {
 }
 
 TEST_F(ObjectiveViews, WardFills) {
-  zx_object o = floor_with(OBJ_WARDS);
+  standin::ObjectPtr o = floor_with(OBJ_WARDS);
   World& w = world(o);
   const ObjectivePlan& plan = w.floor_info.objective;
   const uint8_t states[] = {30, 74, 75};
@@ -151,7 +151,7 @@ TEST_F(ObjectiveViews, WardFills) {
 }
 
 TEST_F(ObjectiveViews, KeysByState) {
-  zx_object o = floor_with(OBJ_KEYS);
+  standin::ObjectPtr o = floor_with(OBJ_KEYS);
   World& w = world(o);
   const ObjectivePlan& plan = w.floor_info.objective;
   MobTable& m = w.mobs;
@@ -175,7 +175,7 @@ TEST_F(ObjectiveViews, KeysByState) {
 }
 
 TEST_F(ObjectiveViews, WardenInterpolated) {
-  zx_object o = floor_with(OBJ_WARDEN);
+  standin::ObjectPtr o = floor_with(OBJ_WARDEN);
   World& w = world(o);
   MobTable& m = w.mobs;
   const uint16_t warden = w.floor_info.objective.target_rows[0];
@@ -209,7 +209,7 @@ TEST_F(ObjectiveViews, WardenInterpolated) {
 
 TEST_F(ObjectiveViews, DebugOnlyInASoloGame) {
   EXPECT_FALSE(debug(idle(), "stand_stairs"));
-  zx_object hub = hosting_node();
+  standin::ObjectPtr hub = hosting_node();
   const PlayerSlot before = server_of(hub).world().players[0];
   EXPECT_FALSE(debug(hub, "stand_stairs"));
   EXPECT_EQ(server_of(hub).world().players[0], before);
@@ -217,7 +217,7 @@ TEST_F(ObjectiveViews, DebugOnlyInASoloGame) {
 }
 
 TEST_F(ObjectiveViews, RefusedActionsChangeNothing) {
-  zx_object o = floor_with(OBJ_WARDS);
+  standin::ObjectPtr o = floor_with(OBJ_WARDS);
   frames(o, 3);
   const size_t log = horde(o).solo()->log.size();
   const uint64_t digest = state_digest(world(o));
@@ -230,7 +230,7 @@ TEST_F(ObjectiveViews, RefusedActionsChangeNothing) {
 }
 
 TEST_F(ObjectiveViews, ActionsWithNothingToStandAtStillTakeABase) {
-  zx_object o = floor_with(OBJ_HORDE);
+  standin::ObjectPtr o = floor_with(OBJ_HORDE);
   frames(o, 3);
   const PlayerSlot before = world(o).players[0];
   for (const char* a : {"stand_ward", "take_key", "stand_key"}) {
@@ -243,7 +243,7 @@ TEST_F(ObjectiveViews, ActionsWithNothingToStandAtStillTakeABase) {
 }
 
 TEST_F(ObjectiveViews, StandingSpotsAndTheClearing) {
-  zx_object o = floor_with(OBJ_WARDS);
+  standin::ObjectPtr o = floor_with(OBJ_WARDS);
   World& w = world(o);
   const ObjectivePlan& plan = w.floor_info.objective;
   w.objective_state.slots[0].state = kWardLit;  // the first ward burns: the second is the spot
@@ -284,7 +284,7 @@ TEST_F(ObjectiveViews, StandingSpotsAndTheClearing) {
 // the live packs, and, from the next tick on, the objective's own progress; the replay from the new base
 // reaches the live world.
 TEST_F(ObjectiveViews, KillsKeepTheCountsAndTheReplay) {
-  zx_object o = floor_with(OBJ_WARDEN);
+  standin::ObjectPtr o = floor_with(OBJ_WARDEN);
   World& w = world(o);
   const uint16_t warden = w.floor_info.objective.target_rows[0];
   ASSERT_TRUE(debug(o, "kill"));
@@ -298,7 +298,7 @@ TEST_F(ObjectiveViews, KillsKeepTheCountsAndTheReplay) {
   frames(o, 10);
   EXPECT_TRUE(replay_matches(o));
 
-  zx_object k = floor_with(OBJ_KEYS);
+  standin::ObjectPtr k = floor_with(OBJ_KEYS);
   World& kw = world(k);
   ASSERT_TRUE(debug(k, "kill"));
   for (uint16_t row : kw.floor_info.objective.target_rows) EXPECT_EQ(kw.mobs.alive[row], 0);

@@ -26,17 +26,17 @@ class PartyViews : public RunViewTest {
 };
 
 TEST_F(PartyViews, EmptyWithoutAGame) {
-  zx_object o = idle();
-  EXPECT_EQ(call(o, "party").type, ZX_ARRAY);
+  standin::ObjectPtr o = idle();
+  EXPECT_EQ(call(o, "party").type, standin::TYPE_ARRAY);
   EXPECT_TRUE(call(o, "party").items.empty());
-  EXPECT_EQ(call(o, "other_players").type, ZX_PACKED_VECTOR2_ARRAY);
+  EXPECT_EQ(call(o, "other_players").type, standin::TYPE_PACKED_VECTOR2_ARRAY);
   EXPECT_TRUE(call(o, "other_players").vec2.empty());
   EXPECT_EQ(xy(call(o, "player_position")), std::make_pair(0.0f, 0.0f));
   EXPECT_EQ(xy(call(o, "nearest_mob_direction", {Value::real(100)})), std::make_pair(0.0f, 0.0f));
 }
 
 TEST_F(PartyViews, EntryOfEachPresentPlayer) {
-  zx_object o = solo_game();
+  standin::ObjectPtr o = solo_game();
   World& w = world(o);
   PlayerSlot& p = w.players[0];
   p.hp = -3;
@@ -75,7 +75,7 @@ TEST_F(PartyViews, EntryOfEachPresentPlayer) {
 }
 
 TEST_F(PartyViews, PositionsBetweenTheTicks) {
-  zx_object o = solo_game();
+  standin::ObjectPtr o = solo_game();
   World& w = world(o);
   place(w.players[0], 2560, 5120, 5120, 2560);
   w.players[1] = w.players[0];
@@ -106,8 +106,8 @@ TEST_F(PartyViews, PositionsBetweenTheTicks) {
 }
 
 TEST_F(PartyViews, AClientDrawsItsOwnPrediction) {
-  zx_object hub = hosting_node();
-  zx_object c = client_node(server_of(hub).port(), 95);
+  standin::ObjectPtr hub = hosting_node();
+  standin::ObjectPtr c = client_node(server_of(hub).port(), 95);
   NetClient& n = client_of(c);
   n.predicted_pos = {5120, 2560};
   n.previous_pos = {2560, 2560};
@@ -132,7 +132,7 @@ TEST_F(PartyViews, AClientDrawsItsOwnPrediction) {
 }
 
 TEST_F(PartyViews, NearestMobDirection) {
-  zx_object o = solo_game(12);
+  standin::ObjectPtr o = solo_game(12);
   World& w = world(o);
   MobTable& m = w.mobs;
   std::fill(m.alive.begin(), m.alive.end(), uint8_t{0});
@@ -172,7 +172,7 @@ TEST_F(PartyViews, NearestMobDirection) {
 
 // Positions far apart: the squares of 33-bit differences and their sum stay in range.
 TEST_F(PartyViews, NearestMobAcrossTheWholeCoordinateRange) {
-  zx_object o = solo_game(4);
+  standin::ObjectPtr o = solo_game(4);
   World& w = world(o);
   MobTable& m = w.mobs;
   std::fill(m.alive.begin(), m.alive.end(), uint8_t{0});
@@ -187,7 +187,7 @@ TEST_F(PartyViews, NearestMobAcrossTheWholeCoordinateRange) {
 }
 
 TEST_F(PartyViews, ALocalSlotOutOfRange) {
-  zx_object hub = hosting_node();
+  standin::ObjectPtr hub = hosting_node();
   std::get<HostGame>(horde(hub).game).own_slot = 9;
   engine.clear_errors();
   EXPECT_FALSE(engine.call(hub, "player_position", {}).ok());

@@ -35,7 +35,7 @@ TEST_F(PetView, NoPetShowsOnlyTheFlag) {
   const Value d = info();
   ASSERT_EQ(d.keys.size(), 1u);
   EXPECT_FALSE(d.find("has")->b);
-  const zx_object none = idle();
+  const standin::ObjectPtr none = idle();
   EXPECT_TRUE(call(none, "pet_info").keys.empty());
   EXPECT_TRUE(call(none, "pets_draw").f32.empty());
 }

@@ -83,7 +83,7 @@ TEST(Pressure, StrengthIsTheLengthOfTheWeightedSum) {
 using PressureNode = LinkedEngine;
 
 TEST_F(PressureNode, TheLocalPlayerIsMeasuredAfterEachTick) {
-  zx_object o = ready_node({{"mob_count", standin::Value::integer(300)}});
+  standin::ObjectPtr o = ready_node({{"mob_count", standin::Value::integer(300)}});
   Horde& h = horde(o);
   EXPECT_EQ(h.last_pressure.count, 0);  // before the first tick
   EXPECT_EQ(h.last_pressure.strength, 0.0f);

@@ -159,7 +159,7 @@ TEST_F(QuestView, KeysFollowEveryChangeAndStayPositive) {
   w.deepest[0] = 9;
   w.fame[0] = 300;
   EXPECT_EQ(call(node, "quest_key").i, 6385342488146447516);
-  const zx_object none = idle();
+  const standin::ObjectPtr none = idle();
   EXPECT_EQ(call(none, "quest_key").i, -1);
   EXPECT_FALSE(call(none, "quest_near").b);
   for (const char* m : {"quest_offers", "quest_log"}) EXPECT_TRUE(call(none, m).items.empty());
@@ -173,7 +173,7 @@ TEST_F(QuestView, NearTheBoard) {
 }
 
 TEST_F(QuestView, AbandonQueuesTheSecondFamilyCommand) {
-  const zx_object h = idle();
+  const standin::ObjectPtr h = idle();
   Horde& n = horde(h);
   for (int64_t idx : {int64_t{3}, int64_t{-1}, int64_t{1} << 40}) {
     call(h, "quest_abandon", {Value::integer(idx)});

@@ -18,15 +18,15 @@ namespace zun {
 class RunViewTest : public ViewTest {
  protected:
   // A solo node whose player has joined (one physics frame), started on `depth` (an open field with `arena`).
-  zx_object solo_game(int64_t mobs = 40, int64_t depth = 0, int64_t seed = 7, bool arena = false) {
-    zx_object o = ready_node({{"mob_count", standin::Value::integer(mobs)},
+  standin::ObjectPtr solo_game(int64_t mobs = 40, int64_t depth = 0, int64_t seed = 7, bool arena = false) {
+    standin::ObjectPtr o = ready_node({{"mob_count", standin::Value::integer(mobs)},
                               {"start_depth", standin::Value::integer(depth)},
                               {"seed", standin::Value::integer(seed)},
                               {"arena", standin::Value::boolean(arena)}});
     engine.physics_process(o, 1.0 / 30);
     return o;
   }
-  World& world(zx_object o) { return *horde(o).current_world_mut(); }
+  World& world(standin::ObjectPtr o) { return *horde(o).current_world_mut(); }
 
   static SimConfig lan_config(uint64_t mobs) {
     SimConfig c;
@@ -38,33 +38,33 @@ class RunViewTest : public ViewTest {
     return c;
   }
   // A hosting node on a loopback port the system picks, the first free slot reserved for its own player.
-  zx_object hosting_node(uint64_t mobs = 30) {
+  standin::ObjectPtr hosting_node(uint64_t mobs = 30) {
     std::string error;
     std::optional<NetServer> server = NetServer::bind("127.0.0.1:0", lan_config(mobs), &error);
     EXPECT_TRUE(server) << error;
     auto owned = std::make_unique<NetServer>(std::move(*server));
     const uint64_t slot = owned->reserve_local_slot();
-    zx_object o = new_node();
+    standin::ObjectPtr o = new_node();
     horde(o).game = HostGame{std::move(owned), slot};
     return o;
   }
-  NetServer& server_of(zx_object host_node) { return *std::get<HostGame>(horde(host_node).game).server; }
+  NetServer& server_of(standin::ObjectPtr host_node) { return *std::get<HostGame>(horde(host_node).game).server; }
   // A client node joining the host's port; it has no world until it is driven.
-  zx_object client_node(uint16_t port, uint32_t nonce) {
+  standin::ObjectPtr client_node(uint16_t port, uint32_t nonce) {
     std::optional<NetClient> c = NetClient::connect("127.0.0.1:" + std::to_string(port), nonce, nonce * 3ull + 1);
     EXPECT_TRUE(c);
     c->set_upload_character({});
-    zx_object o = new_node();
+    standin::ObjectPtr o = new_node();
     horde(o).game = ClientGame{std::make_unique<NetClient>(std::move(*c))};
     return o;
   }
-  NetClient& client_of(zx_object o) { return *horde(o).client(); }
+  NetClient& client_of(standin::ObjectPtr o) { return *horde(o).client(); }
   // Physics frames of every node in turn until `done` holds; false when five seconds pass first.
-  bool drive(const std::vector<zx_object>& nodes, const std::function<bool()>& done) {
+  bool drive(const std::vector<standin::ObjectPtr>& nodes, const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
-      for (zx_object o : nodes) engine.physics_process(o, 1.0 / 30);
+      for (standin::ObjectPtr o : nodes) engine.physics_process(o, 1.0 / 30);
     }
     return true;
   }

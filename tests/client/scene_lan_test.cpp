@@ -23,16 +23,16 @@ using Clock = std::chrono::steady_clock;
 class LanScene : public UserDirEngine {
  protected:
   // A joining node with its own user data directory (so its own reconnect token).
-  zx_object joiner(const std::string& name, uint16_t port, uint32_t gold) {
+  standin::ObjectPtr joiner(const std::string& name, uint16_t port, uint32_t gold) {
     engine.set_user_data_dir((dir_ / name).string());
-    zx_object o = ready_node({{"connect_to", Value::string("127.0.0.1:" + std::to_string(port))}});
+    standin::ObjectPtr o = ready_node({{"connect_to", Value::string("127.0.0.1:" + std::to_string(port))}});
     EXPECT_NE(horde(o).client(), nullptr);
     call(o, "bring_character", {Value::packed_bytes(character_with_gold(gold)), Value::string(name)});
     return o;
   }
   // Runs frames over all nodes until `done` holds (bounded by wall time).
   template <class F>
-  bool frames_until(const std::vector<zx_object>& nodes, F done, int seconds = 30) {
+  bool frames_until(const std::vector<standin::ObjectPtr>& nodes, F done, int seconds = 30) {
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < deadline) {
       frame(nodes);
@@ -40,13 +40,13 @@ class LanScene : public UserDirEngine {
     }
     return false;
   }
-  void frame(const std::vector<zx_object>& nodes) {
-    for (zx_object o : nodes) {
+  void frame(const std::vector<standin::ObjectPtr>& nodes) {
+    for (standin::ObjectPtr o : nodes) {
       engine.physics_process(o, 1.0 / 30);
       engine.process(o, 1.0 / 60);
     }
   }
-  bool joined(zx_object o) {
+  bool joined(standin::ObjectPtr o) {
     const World* w = horde(o).current_world();
     return w && call(o, "character_ready").b;
   }
@@ -54,25 +54,25 @@ class LanScene : public UserDirEngine {
 
 TEST_F(LanScene, AHostingNodeAndTwoJoiningNodesAgree) {
   const uint16_t port = trial::free_udp_port();
-  zx_object host = ready_node({{"host_port", Value::integer(port)}, {"mob_count", Value::integer(300)}});
+  standin::ObjectPtr host = ready_node({{"host_port", Value::integer(port)}, {"mob_count", Value::integer(300)}});
   ASSERT_NE(horde(host).host(), nullptr);
   call(host, "bring_character", {Value::packed_bytes(character_with_gold(100)), Value::string("host")});
-  zx_object a = joiner("a", port, 111);
-  zx_object b = joiner("b", port, 222);
-  const std::vector<zx_object> all = {host, a, b};
+  standin::ObjectPtr a = joiner("a", port, 111);
+  standin::ObjectPtr b = joiner("b", port, 222);
+  const std::vector<standin::ObjectPtr> all = {host, a, b};
   ASSERT_TRUE(frames_until(all, [&] { return joined(a) && joined(b); }));
 
   // Play on, recording the host's digest per tick and checking each client's at the same tick.
   std::map<uint32_t, uint64_t> host_digests;
   int compared = 0;
   for (int f = 0; f < 240; ++f) {
-    for (zx_object o : all)
+    for (standin::ObjectPtr o : all)
       call(o, "set_input", {Value::vector2(f % 90 < 45 ? 0.7f : -0.7f, 0.2f), Value::vector2(1, 0),
                             Value::boolean(f % 4 == 0), Value::integer(0)});
     frame(all);
     const World& hw = *horde(host).current_world();
     host_digests[hw.tick] = state_digest(hw);
-    for (zx_object c : {a, b}) {
+    for (standin::ObjectPtr c : {a, b}) {
       const World* cw = horde(c).current_world();
       ASSERT_NE(cw, nullptr);
       auto it = host_digests.find(cw->tick);
@@ -83,7 +83,7 @@ TEST_F(LanScene, AHostingNodeAndTwoJoiningNodesAgree) {
   }
   EXPECT_GT(compared, 300);
   // Every world holds every character.
-  for (zx_object o : all) {
+  for (standin::ObjectPtr o : all) {
     const World& w = *horde(o).current_world();
     std::vector<uint32_t> gold;
     for (const PlayerSlot& p : w.players)
@@ -102,7 +102,7 @@ TEST_F(LanScene, AHostingNodeAndTwoJoiningNodesAgree) {
   engine.destroy(b);
   ASSERT_TRUE(frames_until({host, a}, [&] { return !horde(host).current_world()->players[b_slot].present; }));
   engine.set_user_data_dir((dir_ / "b").string());
-  zx_object back = ready_node({{"connect_to", Value::string("127.0.0.1:" + std::to_string(port))}});
+  standin::ObjectPtr back = ready_node({{"connect_to", Value::string("127.0.0.1:" + std::to_string(port))}});
   call(back, "bring_character", {saved, Value::string("b")});
   ASSERT_TRUE(frames_until({host, a, back}, [&] { return joined(back); }));
   EXPECT_EQ(horde(back).local_slot(), b_slot);
@@ -112,19 +112,19 @@ TEST_F(LanScene, AHostingNodeAndTwoJoiningNodesAgree) {
   const Value replay = call(host, "verify_replay");
   ASSERT_NE(replay.find("match"), nullptr);
   EXPECT_TRUE(replay.find("match")->b);
-  for (zx_object o : {host, a, back}) engine.destroy(o);
+  for (standin::ObjectPtr o : {host, a, back}) engine.destroy(o);
 }
 
 TEST_F(LanScene, LanScanFindsTheHostingNodeThatHoldsTheDiscoveryPort) {
   const uint16_t port = trial::free_udp_port();
-  zx_object host = ready_node({{"host_port", Value::integer(port)}, {"mob_count", Value::integer(20)}});
+  standin::ObjectPtr host = ready_node({{"host_port", Value::integer(port)}, {"mob_count", Value::integer(20)}});
   ASSERT_NE(horde(host).host(), nullptr);
   // Only one responder per machine can hold the discovery port; another test's host may have it now.
   if (!horde(host).host()->server->enable_lan("scene host")) {
     engine.destroy(host);
     GTEST_SKIP() << "the discovery port is taken";
   }
-  zx_object scan = engine.create("LanScan");
+  standin::ObjectPtr scan = engine.create("LanScan");
   ASSERT_TRUE(call(scan, "start", {Value::packed_strings({"127.0.0.1"})}).b);
   auto* browser = static_cast<LanScan*>(static_cast<zx::Wrapped*>(engine.instance_of(scan)))->browser.get();
   browser->targets = {SocketAddr::v4(127, 0, 0, 1, LAN_PORT)};  // loopback only
@@ -145,9 +145,9 @@ TEST_F(LanScene, TheDedicatedHostAndTwoJoiningNodesAgree) {
   std::string error;
   std::optional<trial::HostProcess> host = trial::HostProcess::start({"--mobs", "300", "--seconds", "120"}, &error);
   ASSERT_TRUE(host) << error;
-  zx_object a = joiner("a", host->port(), 333);
-  zx_object b = joiner("b", host->port(), 444);
-  const std::vector<zx_object> both = {a, b};
+  standin::ObjectPtr a = joiner("a", host->port(), 333);
+  standin::ObjectPtr b = joiner("b", host->port(), 444);
+  const std::vector<standin::ObjectPtr> both = {a, b};
   // The program keeps 30 ticks a second, so the nodes run their frames at the engine's physics rate.
   auto paced = [&](auto done, int seconds) {
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
@@ -169,7 +169,7 @@ TEST_F(LanScene, TheDedicatedHostAndTwoJoiningNodesAgree) {
   ASSERT_TRUE(paced(
       [&] {
         ++f;
-        for (zx_object o : both)
+        for (standin::ObjectPtr o : both)
           call(o, "set_input", {Value::vector2(0.5f, f % 60 < 30 ? 0.5f : -0.5f), Value::vector2(0, 1),
                                 Value::boolean(f % 3 == 0), Value::integer(0)});
         const World& wa = *horde(a).current_world();
@@ -184,14 +184,14 @@ TEST_F(LanScene, TheDedicatedHostAndTwoJoiningNodesAgree) {
       },
       60));
   EXPECT_GT(compared, 100);
-  for (zx_object o : both) {
+  for (standin::ObjectPtr o : both) {
     EXPECT_EQ(horde(o).client()->desyncs, 0u);
     EXPECT_GT(horde(o).client()->hash_checks, 0u);  // digests checked against the host's
     int present = 0;
     for (const PlayerSlot& p : horde(o).current_world()->players) present += p.present;
     EXPECT_EQ(present, 2);
   }
-  for (zx_object o : both) engine.destroy(o);
+  for (standin::ObjectPtr o : both) engine.destroy(o);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ constexpr int kFrames = 3000;
 #endif
 
 TEST_F(LinkedEngine, ASoloRunWithTheHudEveryFrame) {
-  zx_object o = ready_node({{"mob_count", Value::integer(800)}, {"seed", Value::integer(31)},
+  standin::ObjectPtr o = ready_node({{"mob_count", Value::integer(800)}, {"seed", Value::integer(31)},
                             {"start_depth", Value::integer(1)}});
   const std::vector<Value> no_args;
   const standin::MultiMeshState* mesh = engine.multimesh(engine.node_multimesh(o));

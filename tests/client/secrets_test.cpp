@@ -13,15 +13,15 @@ std::pair<float, float> xy(const Value& v) { return {v.v[0], v.v[1]}; }
 class SecretViews : public RunViewTest {
  protected:
   // A solo node on the first dungeon floor with at least `n` secrets.
-  zx_object floor_with_secrets(size_t n) {
+  standin::ObjectPtr floor_with_secrets(size_t n) {
     for (int64_t depth = 1; depth < 80; ++depth) {
-      zx_object o = solo_game(60, depth, 5);
+      standin::ObjectPtr o = solo_game(60, depth, 5);
       if (world(o).floor_info.secrets.size() >= n) return o;
     }
     ADD_FAILURE() << "no floor with " << n << " secrets";
     return solo_game();
   }
-  Value debug(zx_object o, const char* action) { return call(o, "debug_secret", {Value::string(action)}); }
+  Value debug(standin::ObjectPtr o, const char* action) { return call(o, "debug_secret", {Value::string(action)}); }
 };
 
 TEST_F(SecretViews, HitsNeededWithOrWithoutAGame) {
@@ -32,12 +32,12 @@ TEST_F(SecretViews, HitsNeededWithOrWithoutAGame) {
 TEST_F(SecretViews, RecordsOfTheFloor) {
   EXPECT_TRUE(call(idle(), "floor_secrets").i32.empty());
   EXPECT_TRUE(call(solo_game(), "floor_secrets").i32.empty());  // the town
-  zx_object o = floor_with_secrets(2);
+  standin::ObjectPtr o = floor_with_secrets(2);
   World& w = world(o);
   const std::vector<SecretWall>& s = w.floor_info.secrets;
   w.secret_stages = {2, 0, 0, 0};
   Value v = call(o, "floor_secrets");
-  ASSERT_EQ(v.type, ZX_PACKED_INT32_ARRAY);
+  ASSERT_EQ(v.type, standin::TYPE_PACKED_INT32_ARRAY);
   ASSERT_EQ(v.i32.size(), 9 * s.size());
   for (size_t i = 0; i < s.size(); ++i) {
     const std::vector<int32_t> expect = {s[i].wall_x, s[i].wall_y, s[i].dir_x, s[i].dir_y, w.secret_stages[i], 0,
@@ -56,7 +56,7 @@ TEST_F(SecretViews, RecordsOfTheFloor) {
 }
 
 TEST_F(SecretViews, MoreThanFourRecordsIsFatal) {
-  zx_object o = floor_with_secrets(1);
+  standin::ObjectPtr o = floor_with_secrets(1);
   world(o).floor_info.secrets.resize(5);
   engine.clear_errors();
   EXPECT_FALSE(engine.call(o, "floor_secrets", {}).ok());
@@ -67,7 +67,7 @@ TEST_F(SecretViews, MoreThanFourRecordsIsFatal) {
 }
 
 TEST_F(SecretViews, HitTheFirstClosedSecret) {
-  zx_object o = solo_game(30, 2);
+  standin::ObjectPtr o = solo_game(30, 2);
   World& w = world(o);
   w.floor_info.secrets = {SecretWall{12, 22, 3, 3, 10, 20, 1, 0}, SecretWall{40, 40, 3, 3, 30, 31, 0, 1}};
   w.secret_stages = {0, 0, 0, 0};
@@ -101,7 +101,7 @@ TEST_F(SecretViews, HitTheFirstClosedSecret) {
 }
 
 TEST_F(SecretViews, StandInFrontAndClear) {
-  zx_object o = solo_game(80, 2);
+  standin::ObjectPtr o = solo_game(80, 2);
   World& w = world(o);
   w.floor_info.secrets = {SecretWall{12, 22, 3, 3, 10, 20, 1, 0}};
   w.secret_stages = {0, 0, 0, 0};
@@ -136,7 +136,7 @@ TEST_F(SecretViews, StandInFrontAndClear) {
 
 TEST_F(SecretViews, DebugOnlyInASoloGame) {
   EXPECT_EQ(xy(debug(idle(), "hit")), std::make_pair(0.0f, 0.0f));
-  zx_object hub = hosting_node();
+  standin::ObjectPtr hub = hosting_node();
   EXPECT_EQ(xy(debug(hub, "hit")), std::make_pair(0.0f, 0.0f));
   EXPECT_EQ(xy(debug(client_node(server_of(hub).port(), 91), "stand")), std::make_pair(0.0f, 0.0f));
 }
@@ -144,7 +144,7 @@ TEST_F(SecretViews, DebugOnlyInASoloGame) {
 // After a debug secret the replay starts from the new base and counts only the ticks since.
 TEST_F(SecretViews, ReplayMatchesAfterTheDebugSecret) {
   for (const char* action : {"hit", "stand"}) {
-    zx_object o = floor_with_secrets(1);
+    standin::ObjectPtr o = floor_with_secrets(1);
     for (int f = 0; f < 12; ++f) engine.physics_process(o, 1.0 / 30);
     ASSERT_NE(xy(debug(o, action)), std::make_pair(0.0f, 0.0f)) << action;
     for (int f = 0; f < 25; ++f) engine.physics_process(o, 1.0 / 30);
@@ -153,7 +153,7 @@ TEST_F(SecretViews, ReplayMatchesAfterTheDebugSecret) {
     EXPECT_EQ(field(r, "ticks").i, 25) << action;
   }
   // Opening a secret changes the map the replay base has to rebuild.
-  zx_object o = floor_with_secrets(1);
+  standin::ObjectPtr o = floor_with_secrets(1);
   for (int hit = 0; hit < 3; ++hit) debug(o, "hit");
   EXPECT_EQ(world(o).secret_stages[0], 3);
   for (int f = 0; f < 10; ++f) engine.physics_process(o, 1.0 / 30);

@@ -58,7 +58,7 @@ class SoloNode : public LinkedEngine {
     EXPECT_EQ(cmd.repeats, 4) << what;
     EXPECT_EQ(cmd.last_seq, 8) << what;
   }
-  zx_object node = nullptr;
+  standin::ObjectPtr node = nullptr;
 };
 
 }  // namespace zun

@@ -13,7 +13,7 @@
 #include "sim/character/blob.hpp"
 #include "standin/engine.hpp"
 
-extern "C" uint8_t zun_extension_entry(zx_get_proc_fn get_proc, void* library, zx_initialization* init);
+#include "client/entry.hpp"
 
 namespace zun {
 
@@ -29,25 +29,25 @@ class LinkedEngine : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(engine.start_linked(&zun_extension_entry)) << engine.load_error(); }
   void TearDown() override {
     // A handle a test freed itself may have been taken by a later object: only nodes are freed here.
-    for (zx_object o : nodes_)
+    for (standin::ObjectPtr o : nodes_)
       if (engine.alive(o) && engine.class_of(o) == "Horde") engine.destroy(o);
     engine.unload();
   }
-  Horde& horde(zx_object o) { return *static_cast<Horde*>(static_cast<zx::Wrapped*>(engine.instance_of(o))); }
+  Horde& horde(standin::ObjectPtr o) { return *static_cast<Horde*>(static_cast<zx::Wrapped*>(engine.instance_of(o))); }
   // A new node, freed when the test ends.
-  zx_object new_node() {
-    zx_object o = engine.create("Horde");
+  standin::ObjectPtr new_node() {
+    standin::ObjectPtr o = engine.create("Horde");
     nodes_.push_back(o);
     return o;
   }
   // A new node with the given start settings, made ready.
-  zx_object ready_node(std::initializer_list<std::pair<const char*, standin::Value>> props = {}) {
-    zx_object o = new_node();
+  standin::ObjectPtr ready_node(std::initializer_list<std::pair<const char*, standin::Value>> props = {}) {
+    standin::ObjectPtr o = new_node();
     for (const auto& [name, v] : props) EXPECT_TRUE(engine.set(o, name, v).ok()) << name;
     engine.ready(o);
     return o;
   }
-  standin::Value call(zx_object o, std::string_view m, const std::vector<standin::Value>& args = {}) {
+  standin::Value call(standin::ObjectPtr o, std::string_view m, const std::vector<standin::Value>& args = {}) {
     standin::CallResult r = engine.call(o, m, args);
     EXPECT_TRUE(r.ok()) << m;
     return r.value;
@@ -55,7 +55,7 @@ class LinkedEngine : public ::testing::Test {
   standin::Engine engine;
 
  private:
-  std::vector<zx_object> nodes_;
+  std::vector<standin::ObjectPtr> nodes_;
 };
 
 // The linked extension with a user data directory of the test's own (its reconnect tokens), removed after.

@@ -35,7 +35,7 @@ class StatSheet : public SoloNode {
 
 TEST_F(StatSheet, AFreshFistsPlayer) {
   const Value sheet = ask("stat_sheet");
-  ASSERT_EQ(sheet.type, ZX_ARRAY);
+  ASSERT_EQ(sheet.type, standin::TYPE_ARRAY);
   ASSERT_EQ(sheet.items.size(), 3u);
   struct Expect {
     const char* group;
@@ -167,12 +167,12 @@ TEST_F(StatSheet, GearTotalsSumEveryWornLine) {
 }
 
 TEST_F(LinkedEngine, StatSheetWithoutAGameIsEmpty) {
-  zx_object o = engine.create("Horde");
+  standin::ObjectPtr o = engine.create("Horde");
   const Value sheet = call(o, "stat_sheet");
-  EXPECT_EQ(sheet.type, ZX_ARRAY);
+  EXPECT_EQ(sheet.type, standin::TYPE_ARRAY);
   EXPECT_TRUE(sheet.items.empty());
   const Value totals = call(o, "gear_totals");
-  EXPECT_EQ(totals.type, ZX_PACKED_INT32_ARRAY);
+  EXPECT_EQ(totals.type, standin::TYPE_PACKED_INT32_ARRAY);
   EXPECT_TRUE(totals.i32.empty());
   engine.destroy(o);
 }

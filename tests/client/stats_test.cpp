@@ -27,13 +27,13 @@ Keys joined(Keys a, const Keys& b) {
 
 class Stats : public RunViewTest {
  protected:
-  Value stats(zx_object o) { return call(o, "stats"); }
-  Value replay(zx_object o) { return call(o, "verify_replay"); }
+  Value stats(standin::ObjectPtr o) { return call(o, "stats"); }
+  Value replay(standin::ObjectPtr o) { return call(o, "verify_replay"); }
 };
 
 TEST_F(Stats, KeyListsByGame) {
   EXPECT_EQ(keys(stats(idle())), (Keys{"step_us", "avg_step_us", "net"}));
-  zx_object s = solo_game();
+  standin::ObjectPtr s = solo_game();
   const Value d = stats(s);
   EXPECT_EQ(keys(d), joined(kWorldKeys, {"step_us", "avg_step_us", "net"}));
   EXPECT_FALSE(field(d, "net").b);
@@ -43,7 +43,7 @@ TEST_F(Stats, KeyListsByGame) {
   EXPECT_EQ(field(d, "avg_step_us").f, horde(s).avg_step_us);
 
   // A hosting node counts its players once, in the world keys' place.
-  zx_object hub = hosting_node();
+  standin::ObjectPtr hub = hosting_node();
   ASSERT_TRUE(drive({hub}, [&] { return server_of(hub).world().players[0].present; }));
   const Value hd = stats(hub);
   EXPECT_EQ(keys(hd), joined(kWorldKeys, {"step_us", "avg_step_us", "net", "hosting", "phase", "reconnects"}));
@@ -54,7 +54,7 @@ TEST_F(Stats, KeyListsByGame) {
   EXPECT_EQ(field(hd, "reconnects").i, 0);
 
   // A client before its world has only the timing and network keys.
-  zx_object client = client_node(server_of(hub).port(), 41);
+  standin::ObjectPtr client = client_node(server_of(hub).port(), 41);
   const Keys net = {"step_us", "avg_step_us", "net", "phase", "slot", "down_kbps", "up_kbps", "desyncs",
                     "hash_checks", "backlog"};
   const Value cd = stats(client);
@@ -95,7 +95,7 @@ TEST_F(Stats, ExperienceAndReviveCosts) {
       {755200 + 11340, 60, 1.0f, 11340, true},
       {UINT32_MAX, 60, 1.0f, 11340, true},
   };
-  zx_object o = solo_game();
+  standin::ObjectPtr o = solo_game();
   for (const Case& c : cases) {
     world(o).players[0].xp = c.xp;
     const Value d = stats(o);
@@ -116,7 +116,7 @@ TEST_F(Stats, EntranceReviveCostAndGold) {
       {0, 10, 10, true}, {0, 9, 10, false}, {1, 10, 10, true}, {7, 69, 70, false}, {7, 70, 70, true},
       {500'000'000, UINT32_MAX, 5'000'000'000, false},  // the product passes 32 bits
   };
-  zx_object o = solo_game();
+  standin::ObjectPtr o = solo_game();
   for (const Case& c : cases) {
     world(o).floor = c.floor;
     world(o).players[0].gold = c.gold;
@@ -137,7 +137,7 @@ TEST_F(Stats, ArmourPercent) {
       {30'000'000, 0, 70},  // armor x 100 passes 32 bits
       {INT32_MAX, UINT32_MAX, 19},
   };
-  zx_object o = solo_game();
+  standin::ObjectPtr o = solo_game();
   for (const Case& c : cases) {
     world(o).gear[0].armor = c.armor;
     world(o).floor = c.floor;
@@ -146,7 +146,7 @@ TEST_F(Stats, ArmourPercent) {
 }
 
 TEST_F(Stats, DodgeRefillAndReady) {
-  zx_object o = solo_game();
+  standin::ObjectPtr o = solo_game();
   PlayerSlot& p = world(o).players[0];
   const int32_t cooldown = player_stats(world(o), 0).dodge_refill;
   ASSERT_EQ(cooldown, 45);
@@ -177,7 +177,7 @@ TEST_F(Stats, ChargeByWeapon) {
       {WEAPON_HAMMER, 12, 0.5}, {WEAPON_HAMMER, 24, 1.0}, {WEAPON_HAMMER, 30, 1.0}, {WEAPON_BOW, 9, 0.5},
       {WEAPON_SWORD, 5, 1.0},   {WEAPON_FISTS, 0, 0.0},   {WEAPON_FISTS, 1, 1.0},
   };
-  zx_object o = solo_game();
+  standin::ObjectPtr o = solo_game();
   for (const Case& c : cases) {
     equip_weapon_class(world(o), 0, c.weapon);
     world(o).players[0].charge = c.charge;
@@ -188,7 +188,7 @@ TEST_F(Stats, ChargeByWeapon) {
 }
 
 TEST_F(Stats, GuardsAndTimers) {
-  zx_object o = solo_game();
+  standin::ObjectPtr o = solo_game();
   World& w = world(o);
   PlayerSlot& p = w.players[0];
   p.untouchable = 0;
@@ -213,8 +213,8 @@ TEST_F(Stats, GuardsAndTimers) {
 }
 
 TEST_F(Stats, ClientPhasesAndRates) {
-  zx_object hub = hosting_node();
-  zx_object c = client_node(server_of(hub).port(), 42);
+  standin::ObjectPtr hub = hosting_node();
+  standin::ObjectPtr c = client_node(server_of(hub).port(), 42);
   const char* texts[] = {"host runs a different version", "host runs different game rules", "connecting", "syncing",
                          "running", "host full"};
   for (uint8_t phase = 0; phase < 6; ++phase) {
@@ -238,8 +238,8 @@ TEST_F(Stats, ClientPhasesAndRates) {
 }
 
 TEST_F(Stats, ClientAttackKeysFollowThePrediction) {
-  zx_object hub = hosting_node();
-  zx_object c = client_node(server_of(hub).port(), 43);
+  standin::ObjectPtr hub = hosting_node();
+  standin::ObjectPtr c = client_node(server_of(hub).port(), 43);
   ASSERT_TRUE(drive({hub, c}, [&] { return client_of(c).world.has_value(); }));
   NetClient& n = client_of(c);
   n.predicted_player.atk_seq = 5;
@@ -258,7 +258,7 @@ TEST_F(Stats, ClientAttackKeysFollowThePrediction) {
 
 TEST_F(Stats, ReplayOfASoloGame) {
   EXPECT_TRUE(replay(idle()).keys.empty());
-  zx_object o = ready_node({{"mob_count", Value::integer(60)}, {"start_depth", Value::integer(1)}});
+  standin::ObjectPtr o = ready_node({{"mob_count", Value::integer(60)}, {"start_depth", Value::integer(1)}});
   // Right after the start: an empty log and no base.
   Value r = replay(o);
   EXPECT_EQ(keys(r), (Keys{"live_hash", "replay_hash", "match", "ticks", "replay_ms"}));
@@ -294,7 +294,7 @@ TEST_F(Stats, ReplayOfASoloGame) {
 }
 
 TEST_F(Stats, AReplayBaseThatDoesNotLoadNeverMatches) {
-  zx_object o = solo_game();
+  standin::ObjectPtr o = solo_game();
   horde(o).replay_base = std::vector<uint8_t>{7, 0, 1, 2};
   const Value r = replay(o);
   EXPECT_EQ(field(r, "replay_hash").s, "0000000000000000");
@@ -304,8 +304,8 @@ TEST_F(Stats, AReplayBaseThatDoesNotLoadNeverMatches) {
 }
 
 TEST_F(Stats, ReplayOnHostAndClient) {
-  zx_object hub = hosting_node();
-  zx_object c = client_node(server_of(hub).port(), 44);
+  standin::ObjectPtr hub = hosting_node();
+  standin::ObjectPtr c = client_node(server_of(hub).port(), 44);
   // A client that has compared no digest does not match yet.
   Value r = replay(c);
   EXPECT_EQ(keys(r), (Keys{"match", "ticks", "hash_checks"}));

@@ -32,8 +32,8 @@ class ThreatMarks : public ViewTest {
 TEST_F(ThreatMarks, NothingToMark) {
   quiet();
   EXPECT_TRUE(marks().empty());
-  const zx_object none = idle();
-  EXPECT_EQ(call(none, "mob_marks").type, ZX_PACKED_FLOAT32_ARRAY);
+  const standin::ObjectPtr none = idle();
+  EXPECT_EQ(call(none, "mob_marks").type, standin::TYPE_PACKED_FLOAT32_ARRAY);
   EXPECT_TRUE(call(none, "mob_marks").f32.empty());
 }
 

@@ -12,10 +12,10 @@ using standin::Value;
 class TownViews : public RunViewTest {};
 
 TEST_F(TownViews, TheMapWithOrWithoutAGame) {
-  zx_object o = solo_game();
-  for (zx_object n : {idle(), o}) {
+  standin::ObjectPtr o = solo_game();
+  for (standin::ObjectPtr n : {idle(), o}) {
     const Value rows = call(n, "town_map");
-    ASSERT_EQ(rows.type, ZX_PACKED_STRING_ARRAY);
+    ASSERT_EQ(rows.type, standin::TYPE_PACKED_STRING_ARRAY);
     ASSERT_EQ(rows.strings.size(), 44u);
     for (size_t y = 0; y < 44; ++y) {
       ASSERT_EQ(rows.strings[y].size(), 64u);
@@ -64,7 +64,7 @@ TEST_F(TownViews, SpotsUnderThePlayer) {
       {12 * 4096 + 2048, 22 * 4096 + 2048, 0, -7, 8},  // on the dock, aiming into the pond
       {24 * 4096 + 2048, 13 * 4096, 7, 0, 0},
   };
-  zx_object o = solo_game();
+  standin::ObjectPtr o = solo_game();
   PlayerSlot& p = world(o).players[0];
   for (const Case& c : cases) {
     p.x = c.x;
@@ -81,16 +81,16 @@ TEST_F(TownViews, NoSpotsOffTheTownOrWhenDown) {
     w.players[0].x = 19 * 4096 + 2048;
     w.players[0].y = 12 * 4096 + 2048;
   };
-  zx_object town = solo_game();
+  standin::ObjectPtr town = solo_game();
   at_chest(world(town));
   EXPECT_EQ(call(town, "town_here").i, 1);
   world(town).players[0].downed = true;
   EXPECT_EQ(call(town, "town_here").i, 0);
-  for (zx_object o : {solo_game(30, 2), solo_game(30, 0, 7, true)}) {
+  for (standin::ObjectPtr o : {solo_game(30, 2), solo_game(30, 0, 7, true)}) {
     at_chest(world(o));
     EXPECT_EQ(call(o, "town_here").i, 0);
   }
-  zx_object hub = hosting_node();
+  standin::ObjectPtr hub = hosting_node();
   EXPECT_EQ(call(client_node(server_of(hub).port(), 71), "town_here").i, 0);
 }
 

@@ -14,7 +14,7 @@ class UiViews : public RunViewTest {};
 
 TEST_F(UiViews, PartyStatusOfASoloGame) {
   EXPECT_TRUE(call(idle(), "party_status").items.empty());
-  zx_object o = ready_node({{"mob_count", Value::integer(20)}});
+  standin::ObjectPtr o = ready_node({{"mob_count", Value::integer(20)}});
   EXPECT_TRUE(call(o, "party_status").items.empty());  // nobody has joined before the first frame
   engine.physics_process(o, 1.0 / 30);
   PlayerSlot& p = world(o).players[0];
@@ -23,7 +23,7 @@ TEST_F(UiViews, PartyStatusOfASoloGame) {
   p.out = true;
   p.ally_revive_used = true;
   Value list = call(o, "party_status");
-  ASSERT_EQ(list.type, ZX_ARRAY);
+  ASSERT_EQ(list.type, standin::TYPE_ARRAY);
   ASSERT_EQ(list.items.size(), 1u);
   const Value& e = list.items[0];
   EXPECT_EQ(keys(e), (Keys{"slot", "me", "picking", "gave_up", "ally_revive_used", "xp", "level", "gold"}));
@@ -43,9 +43,9 @@ TEST_F(UiViews, PartyStatusOfASoloGame) {
 }
 
 TEST_F(UiViews, PartyStatusOfAHostWithTwoClients) {
-  zx_object hub = hosting_node();
+  standin::ObjectPtr hub = hosting_node();
   const uint16_t port = server_of(hub).port();
-  zx_object a = client_node(port, 51), b = client_node(port, 52);
+  standin::ObjectPtr a = client_node(port, 51), b = client_node(port, 52);
   // Before its first snapshot a client shows nobody.
   EXPECT_TRUE(call(a, "party_status").items.empty());
   ASSERT_TRUE(drive({hub, a, b}, [&] {
@@ -62,7 +62,7 @@ TEST_F(UiViews, PartyStatusOfAHostWithTwoClients) {
     EXPECT_EQ(field(e, "me").b, uint64_t(previous) == own);
   }
   // Each client sees itself as the one marked.
-  for (zx_object c : {a, b}) {
+  for (standin::ObjectPtr c : {a, b}) {
     std::vector<int64_t> mine;
     for (const Value& e : call(c, "party_status").items)
       if (field(e, "me").b) mine.push_back(field(e, "slot").i);
@@ -72,12 +72,12 @@ TEST_F(UiViews, PartyStatusOfAHostWithTwoClients) {
 
 TEST_F(UiViews, NetHealthByGame) {
   EXPECT_EQ(keys(call(idle(), "net_health")), Keys{"net"});
-  zx_object o = solo_game();
+  standin::ObjectPtr o = solo_game();
   EXPECT_EQ(keys(call(o, "net_health")), Keys{"net"});
   EXPECT_FALSE(field(call(o, "net_health"), "net").b);
-  zx_object hub = hosting_node();
+  standin::ObjectPtr hub = hosting_node();
   EXPECT_EQ(keys(call(hub, "net_health")), Keys{"net"});
-  zx_object c = client_node(server_of(hub).port(), 53);
+  standin::ObjectPtr c = client_node(server_of(hub).port(), 53);
   NetClient& n = client_of(c);
   n.corrections = 4;
   n.max_correction_px = 7;
@@ -87,7 +87,7 @@ TEST_F(UiViews, NetHealthByGame) {
   EXPECT_TRUE(field(d, "net").b);
   EXPECT_EQ(field(d, "backlog").i, 0);
   EXPECT_EQ(field(d, "corrections").i, 4);
-  EXPECT_EQ(field(d, "correction_px_max").type, ZX_FLOAT);
+  EXPECT_EQ(field(d, "correction_px_max").type, standin::TYPE_FLOAT);
   EXPECT_EQ(field(d, "correction_px_max").f, 7.0);
   ASSERT_TRUE(drive({hub, c}, [&] { return n.world.has_value(); }));
   // The backlog is the confirmed tick less the world's, never below 0.

@@ -11,7 +11,7 @@ namespace zun {
 class ViewTest : public LinkedEngine {
  protected:
   void TearDown() override {
-    for (zx_object o : nodes_) engine.destroy(o);
+    for (standin::ObjectPtr o : nodes_) engine.destroy(o);
     LinkedEngine::TearDown();
   }
   // A solo game after its first frame (slot 0 joined); `node` is its node.
@@ -65,8 +65,8 @@ class ViewTest : public LinkedEngine {
     return *horde(host).current_world_mut();
   }
   // A node that never started a game.
-  zx_object idle() { return keep(engine.create("Horde")); }
-  zx_object keep(zx_object o) {
+  standin::ObjectPtr idle() { return keep(engine.create("Horde")); }
+  standin::ObjectPtr keep(standin::ObjectPtr o) {
     nodes_.push_back(o);
     return o;
   }
@@ -76,11 +76,11 @@ class ViewTest : public LinkedEngine {
     return out;
   }
 
-  zx_object node = nullptr;
-  zx_object host = nullptr;
+  standin::ObjectPtr node = nullptr;
+  standin::ObjectPtr host = nullptr;
 
  private:
-  std::vector<zx_object> nodes_;
+  std::vector<standin::ObjectPtr> nodes_;
 };
 
 }  // namespace zun

@@ -38,7 +38,7 @@ TEST_F(WeaponShape, FromTheTableWithClampsAndAnyMultishot) {
       {3, 0, INT32_MAX, {1, 12884901888.0f, 1073741824.0f, 0}},
       {2, 2, INT32_MAX, {2, 18, 6442450944.0f, 0}},
   };
-  const zx_object h = idle();
+  const standin::ObjectPtr h = idle();
   for (const Case& c : cases) {
     const Value r = call(h, "weapon_shape",
                          {Value::integer(c.kind), Value::integer(c.step), Value::integer(c.multishot)});
