@@ -30,36 +30,39 @@ inline float to_f32(double d) {
   return float(d);
 }
 
+// How a number is held behind its engine type (the engine's argument metadata).
+enum Meta : uint32_t { META_NONE = 0, META_INT32 = 3, META_INT64 = 4, META_FLOAT32 = 9 };
+
+// Each C++ type a method takes or returns: its engine type and metadata, its value read from a converted
+// Variant (`get`), and the direct-call form (`from_ptr` reads the raw argument, `to_ptr` writes the raw
+// result): bool one byte, every integer 64-bit, every float a double, vectors and colours their floats,
+// the other kinds their engine block.
 template <class T, class = void>
 struct Caster;
 
-template <class T>
-struct PlainCaster {
-  static T from_ptr(const void* p) { return *static_cast<const T*>(p); }
-  static void to_ptr(const T& v, void* r) { *static_cast<T*>(r) = v; }
-};
-
 template <>
 struct Caster<bool> {
-  static constexpr uint32_t type = ZX_BOOL;
-  static constexpr uint32_t meta = ZX_META_NONE;
+  static constexpr uint32_t type = Variant::BOOL;
+  static constexpr uint32_t meta = META_NONE;
   static bool get(const Variant& v) { return v.as_bool(); }
   static bool from_ptr(const void* p) { return *static_cast<const uint8_t*>(p) != 0; }
   static void to_ptr(bool v, void* r) { *static_cast<uint8_t*>(r) = v ? 1 : 0; }
 };
 
 template <>
-struct Caster<int64_t> : PlainCaster<int64_t> {
-  static constexpr uint32_t type = ZX_INT;
-  static constexpr uint32_t meta = ZX_META_INT64;
+struct Caster<int64_t> {
+  static constexpr uint32_t type = Variant::INT;
+  static constexpr uint32_t meta = META_INT64;
   static int64_t get(const Variant& v) { return v.as_int(); }
+  static int64_t from_ptr(const void* p) { return *static_cast<const int64_t*>(p); }
+  static void to_ptr(int64_t v, void* r) { *static_cast<int64_t*>(r) = v; }
 };
 
 // A 32-bit integer parameter: the guard has refused values outside its range.
 template <>
 struct Caster<int32_t> {
-  static constexpr uint32_t type = ZX_INT;
-  static constexpr uint32_t meta = ZX_META_INT32;
+  static constexpr uint32_t type = Variant::INT;
+  static constexpr uint32_t meta = META_INT32;
   static int32_t get(const Variant& v) { return int32_t(v.as_int()); }
   static int32_t from_ptr(const void* p) {
     int64_t v = *static_cast<const int64_t*>(p);
@@ -71,8 +74,8 @@ struct Caster<int32_t> {
 
 template <>
 struct Caster<double> {
-  static constexpr uint32_t type = ZX_FLOAT;
-  static constexpr uint32_t meta = ZX_META_NONE;
+  static constexpr uint32_t type = Variant::FLOAT;
+  static constexpr uint32_t meta = META_NONE;
   static double get(const Variant& v) { return v.as_float(); }
   static double from_ptr(const void* p) { return *static_cast<const double*>(p); }
   static void to_ptr(double v, void* r) { *static_cast<double*>(r) = v; }
@@ -80,8 +83,8 @@ struct Caster<double> {
 
 template <>
 struct Caster<float> {
-  static constexpr uint32_t type = ZX_FLOAT;
-  static constexpr uint32_t meta = ZX_META_FLOAT32;
+  static constexpr uint32_t type = Variant::FLOAT;
+  static constexpr uint32_t meta = META_FLOAT32;
   static float get(const Variant& v) { return to_f32(v.as_float()); }
   static float from_ptr(const void* p) { return to_f32(*static_cast<const double*>(p)); }
   static void to_ptr(float v, void* r) { *static_cast<double*>(r) = v; }
@@ -90,7 +93,7 @@ struct Caster<float> {
 template <class T, uint32_t Type>
 struct FloatsCaster {
   static constexpr uint32_t type = Type;
-  static constexpr uint32_t meta = ZX_META_NONE;
+  static constexpr uint32_t meta = META_NONE;
   static T from_ptr(const void* p) {
     T v;
     std::memcpy(&v, p, sizeof v);
@@ -99,77 +102,62 @@ struct FloatsCaster {
   static void to_ptr(const T& v, void* r) { std::memcpy(r, &v, sizeof v); }
 };
 template <>
-struct Caster<Vector2> : FloatsCaster<Vector2, ZX_VECTOR2> {
+struct Caster<Vector2> : FloatsCaster<Vector2, Variant::VECTOR2> {
   static Vector2 get(const Variant& v) { return v.as_vector2(); }
 };
 template <>
-struct Caster<Rect2> : FloatsCaster<Rect2, ZX_RECT2> {
+struct Caster<Vector3> : FloatsCaster<Vector3, Variant::VECTOR3> {
+  static Vector3 get(const Variant& v) { return v.as_vector3(); }
+};
+template <>
+struct Caster<Rect2> : FloatsCaster<Rect2, Variant::RECT2> {
   static Rect2 get(const Variant& v) { return v.as_rect2(); }
 };
 template <>
-struct Caster<Color> : FloatsCaster<Color, ZX_COLOR> {
+struct Caster<Color> : FloatsCaster<Color, Variant::COLOR> {
   static Color get(const Variant& v) { return v.as_color(); }
 };
 template <>
-struct Caster<AABB> : FloatsCaster<AABB, ZX_AABB> {
+struct Caster<AABB> : FloatsCaster<AABB, Variant::AABB_TYPE> {
   static AABB get(const Variant& v) { return v.as_aabb(); }
 };
 
-// Reference-counted kinds travel as their storage pointer.
+// Engine blocks: an argument is copied from the engine's block; a result replaces the constructed value
+// the engine handed in (it is released, ours moved in).
 template <class T, uint32_t Type>
-struct ObjCaster {
+struct BlockCaster {
   static constexpr uint32_t type = Type;
-  static constexpr uint32_t meta = ZX_META_NONE;
-  static Variant wrap(const void* p) {
-    zx_variant raw{};
-    raw.type = Type;
-    raw.u.obj = *static_cast<zx_obj* const*>(p);
-    return Variant::from_boundary(raw);
-  }
-  static void put(const T& v, void* r) {
-    zx_variant raw{};
-    Variant(v).to_boundary(&raw);
-    *static_cast<zx_obj**>(r) = raw.u.obj;
-  }
+  static constexpr uint32_t meta = META_NONE;
+  static T from_ptr(const void* p) { return *static_cast<const T*>(p); }
+  static void to_ptr(T v, void* r) { *static_cast<T*>(r) = std::move(v); }
 };
 template <>
-struct Caster<String> : ObjCaster<String, ZX_STRING> {
+struct Caster<String> : BlockCaster<String, Variant::STRING> {
   static String get(const Variant& v) { return v.as_string(); }
-  static String from_ptr(const void* p) { return wrap(p).as_string(); }
-  static void to_ptr(const String& v, void* r) { put(v, r); }
 };
 template <>
-struct Caster<Array> : ObjCaster<Array, ZX_ARRAY> {
+struct Caster<Array> : BlockCaster<Array, Variant::ARRAY> {
   static Array get(const Variant& v) { return v.as_array(); }
-  static Array from_ptr(const void* p) { return wrap(p).as_array(); }
-  static void to_ptr(const Array& v, void* r) { put(v, r); }
 };
 template <class E>
-struct Caster<TypedArray<E>> : ObjCaster<Array, ZX_ARRAY> {
+struct Caster<TypedArray<E>> {
+  static constexpr uint32_t type = Variant::ARRAY;
+  static constexpr uint32_t meta = META_NONE;
   static TypedArray<E> get(const Variant& v) { return v.as_array(); }
-  static TypedArray<E> from_ptr(const void* p) { return wrap(p).as_array(); }
-  static void to_ptr(const Array& v, void* r) { put(v, r); }
+  static TypedArray<E> from_ptr(const void* p) { return *static_cast<const Array*>(p); }
+  static void to_ptr(Array v, void* r) { *static_cast<Array*>(r) = std::move(v); }
 };
 template <>
-struct Caster<Dictionary> : ObjCaster<Dictionary, ZX_DICTIONARY> {
+struct Caster<Dictionary> : BlockCaster<Dictionary, Variant::DICTIONARY> {
   static Dictionary get(const Variant& v) { return v.as_dictionary(); }
-  static Dictionary from_ptr(const void* p) { return wrap(p).as_dictionary(); }
-  static void to_ptr(const Dictionary& v, void* r) { put(v, r); }
 };
 template <class E>
-struct Caster<PackedArray<E>> : ObjCaster<PackedArray<E>, PackedTypeOf<E>::value> {
-  using Base = ObjCaster<PackedArray<E>, PackedTypeOf<E>::value>;
+struct Caster<PackedArray<E>> : BlockCaster<PackedArray<E>, PackedTypeOf<E>::value> {
   static PackedArray<E> get(const Variant& v) { return v.as_packed<E>(); }
-  static PackedArray<E> from_ptr(const void* p) { return Base::wrap(p).template as_packed<E>(); }
-  static void to_ptr(const PackedArray<E>& v, void* r) { Base::put(v, r); }
 };
 template <>
-struct Caster<Variant> {
-  static constexpr uint32_t type = ZX_NIL;
-  static constexpr uint32_t meta = ZX_META_NONE;
+struct Caster<Variant> : BlockCaster<Variant, Variant::NIL> {
   static Variant get(const Variant& v) { return v; }
-  static Variant from_ptr(const void* p) { return Variant::from_boundary(*static_cast<const zx_variant*>(p)); }
-  static void to_ptr(const Variant& v, void* r) { v.to_boundary(static_cast<zx_variant*>(r)); }
 };
 
 template <class T>
@@ -191,6 +179,13 @@ MethodDefinition D_METHOD(const char* name, A... args) {
 
 enum class Access { none, shared, exclusive };
 
+// A parameter or result: engine type, metadata, name.
+struct ArgInfo {
+  uint32_t type;
+  uint32_t meta;
+  const char* name;
+};
+
 class MethodBind {
  public:
   virtual ~MethodBind() = default;
@@ -198,27 +193,27 @@ class MethodBind {
   const std::string& name() const { return name_; }
   uint32_t flags() const { return flags_; }
   size_t arg_count() const { return args_.size(); }
-
-  // The two entry points the engine calls.
-  static void call_entry(void* method, void* instance, const zx_variant* const* args, int64_t argc,
-                         zx_variant* ret, zx_call_error* err);
-  static void ptrcall_entry(void* method, void* instance, const void* const* args, void* ret);
+  Access access() const { return access_; }
+  const ArgInfo& arg(size_t i) const { return args_[i]; }
 
   void register_with_engine();
 
+  // Checked call: the converted arguments; the result goes into the engine's Variant at `ret`.
+  virtual void invoke(Wrapped* self, const Variant* args, void* ret) = 0;
+  // Direct call: raw arguments and raw result storage.
+  virtual void invoke_ptr(Wrapped* self, const void* const* args, void* ret) = 0;
+
  protected:
   MethodBind(const char* cls, const MethodDefinition& def, uint32_t flags, Access access, bool has_return,
-             zx_arg_info ret, std::vector<zx_arg_info> args);
-  virtual void invoke(Wrapped* self, const Variant* args, Variant* ret) = 0;
-  virtual void invoke_ptr(Wrapped* self, const void* const* args, void* ret) = 0;
+             ArgInfo ret, std::vector<ArgInfo> args);
 
  private:
   std::string class_name_, name_;
   uint32_t flags_;
   Access access_;
   bool has_return_;
-  zx_arg_info ret_;
-  std::vector<zx_arg_info> args_;
+  ArgInfo ret_;
+  std::vector<ArgInfo> args_;
   std::vector<std::string> arg_names_;
 };
 
@@ -237,16 +232,16 @@ void report_call_failure(const char* cls, const char* method, const std::string&
 namespace detail {
 
 template <class R>
-constexpr zx_arg_info ret_info() {
+constexpr ArgInfo ret_info() {
   if constexpr (std::is_void_v<R>)
-    return zx_arg_info{ZX_NIL, ZX_META_NONE, ""};
+    return ArgInfo{Variant::NIL, META_NONE, ""};
   else
-    return zx_arg_info{CastOf<R>::type, CastOf<R>::meta, ""};
+    return ArgInfo{CastOf<R>::type, CastOf<R>::meta, ""};
 }
 
 template <class... A>
-std::vector<zx_arg_info> arg_infos() {
-  return {zx_arg_info{CastOf<A>::type, CastOf<A>::meta, ""}...};
+std::vector<ArgInfo> arg_infos() {
+  return {ArgInfo{CastOf<A>::type, CastOf<A>::meta, ""}...};
 }
 
 // F is a callable taking (Wrapped*, A...) and returning R.
@@ -257,8 +252,7 @@ class MethodBindT : public MethodBind {
       : MethodBind(cls, def, flags, access, !std::is_void_v<R>, ret_info<R>(), arg_infos<A...>()),
         f_(std::move(f)) {}
 
- protected:
-  void invoke(Wrapped* self, const Variant* args, Variant* ret) override {
+  void invoke(Wrapped* self, const Variant* args, void* ret) override {
     invoke_v(self, args, ret, std::index_sequence_for<A...>{});
   }
   void invoke_ptr(Wrapped* self, const void* const* args, void* ret) override {
@@ -267,13 +261,13 @@ class MethodBindT : public MethodBind {
 
  private:
   template <size_t... I>
-  void invoke_v([[maybe_unused]] Wrapped* self, [[maybe_unused]] const Variant* args, Variant* ret,
+  void invoke_v([[maybe_unused]] Wrapped* self, [[maybe_unused]] const Variant* args, void* ret,
                 std::index_sequence<I...>) {
     if constexpr (std::is_void_v<R>) {
       f_(self, CastOf<A>::get(args[I])...);
-      *ret = Variant();
     } else {
-      *ret = Variant(f_(self, CastOf<A>::get(args[I])...));
+      Variant r(f_(self, CastOf<A>::get(args[I])...));
+      if (ret) *static_cast<Variant*>(ret) = std::move(r);
     }
   }
   template <size_t... I>
@@ -283,7 +277,7 @@ class MethodBindT : public MethodBind {
       f_(self, CastOf<A>::from_ptr(args[I])...);
     } else {
       R r = f_(self, CastOf<A>::from_ptr(args[I])...);
-      if (ret) CastOf<R>::to_ptr(r, ret);
+      if (ret) CastOf<R>::to_ptr(std::move(r), ret);
     }
   }
   F f_;
@@ -343,37 +337,45 @@ class ClassDB {
 
 // ---- classes and their records ----
 
+// The engine's initialisation levels.
+enum Level : int32_t { LEVEL_CORE = 0, LEVEL_SERVERS = 1, LEVEL_SCENE = 2, LEVEL_EDITOR = 3 };
+
+// A virtual method's implementation: arguments and result raw, as in a direct call.
+using VirtualCall = void (*)(void* instance, const void* const* args, void* ret);
+
 // Stops the process: an instance was freed while a call into it was running.
 [[noreturn]] void crash_borrowed(const char* cls);
 
 // Instance callbacks of an extension class T (T has get_class_static and parent_class_static).
 template <class T>
 struct InstanceCallbacks {
-  static zx_object create(void*) {
-    zx_object o = engine().object_construct(T::parent_class_static());
-    if (!o) return nullptr;
-    T* t = nullptr;
+  static T* make() {
     try {
-      t = new T();
+      return new T();
     } catch (...) {
       print_error(std::string("could not create an instance of ") + T::get_class_static());
-      engine().object_destroy(o);
+      return nullptr;
+    }
+  }
+  // The engine base object first, then our record tied to it.
+  static ObjectPtr create(void*, uint8_t notify_postinitialize) {
+    ObjectPtr o = detail::construct_object(T::parent_class_static());
+    if (!o) return nullptr;
+    T* t = make();
+    if (!t) {
+      detail::destroy_object(o);
       return nullptr;
     }
     t->_owner = o;
-    engine().object_set_instance(o, T::get_class_static(), static_cast<Wrapped*>(t));
+    detail::set_instance(o, T::get_class_static(), static_cast<Wrapped*>(t));
+    if (notify_postinitialize) detail::send_postinitialize(o);
     return o;
   }
-  static void* recreate(void*, zx_object o) {
-    T* t = nullptr;
-    try {
-      t = new T();
-    } catch (...) {
-      print_error(std::string("could not recreate an instance of ") + T::get_class_static());
-      return nullptr;
-    }
+  static void* recreate(void*, ObjectPtr o) {
+    T* t = make();
+    if (!t) return nullptr;
     t->_owner = o;
-    engine().object_set_instance(o, T::get_class_static(), static_cast<Wrapped*>(t));
+    detail::set_instance(o, T::get_class_static(), static_cast<Wrapped*>(t));
     return static_cast<Wrapped*>(t);
   }
   static void free(void*, void* instance) {
@@ -387,13 +389,14 @@ struct ClassRecord {
   const char* name;
   const char* base;
   int32_t level;
-  bool refcounted;
-  zx_object (*create)(void*);
-  void* (*recreate)(void*, zx_object);
+  ObjectPtr (*create)(void*, uint8_t notify_postinitialize);
+  void* (*recreate)(void*, ObjectPtr);
   void (*free)(void*, void*);
   void (*reference)(void*);
   void (*unreference)(void*);
   void (*property_registrar)();
+  // Whether the engine gave every method bind the class's instances call.
+  bool (*binds_ready)();
 };
 
 struct MethodBlock {
@@ -402,17 +405,19 @@ struct MethodBlock {
   void (*constants)();
 };
 
+// The class's answer to the engine's virtual lookup: the method's name as text and its signature hash.
 struct VirtualRecord {
   const char* class_name;
-  zx_virtual_fn (*lookup)(void*, const char* name, uint32_t hash);
+  VirtualCall (*lookup)(void* class_userdata, const char* name, uint32_t hash);
 };
 
 template <class T>
 ClassRecord class_record(int32_t level, void (*property_registrar)() = nullptr,
                          void (*reference)(void*) = nullptr, void (*unreference)(void*) = nullptr) {
-  return ClassRecord{T::get_class_static(), T::parent_class_static(), level, T::is_refcounted_static(),
+  return ClassRecord{T::get_class_static(),         T::parent_class_static(),    level,
                      &InstanceCallbacks<T>::create, &InstanceCallbacks<T>::recreate, &InstanceCallbacks<T>::free,
-                     reference, unreference, property_registrar};
+                     reference,                     unreference,                 property_registrar,
+                     &T::engine_binds_ready};
 }
 
 // The library's records, filled once at the extension entry and sent to the engine level by level.

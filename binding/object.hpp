@@ -1,9 +1,8 @@
 #pragma once
 // Engine objects as the game code sees them: the bases of our extension classes, counted references to
-// engine resources, and the handful of engine classes and singletons the node uses. Every call goes to the
-// engine by method name.
+// engine resources, and the handful of engine classes and singletons the node uses. Every engine method is
+// reached through a method bind the engine gave for the method's name and signature hash.
 #include <cstdint>
-#include <initializer_list>
 #include <utility>
 
 #include "binding/core.hpp"
@@ -11,13 +10,35 @@
 
 namespace zx {
 
-// Calls an engine method of an engine object; a failed call gives Nil (the engine has printed why).
-Variant call_engine(zx_object o, const char* method, std::initializer_list<Variant> args = {});
+namespace detail {
+// A new object of an engine class (no notification sent yet); null when the engine cannot make one.
+ObjectPtr construct_object(const char* engine_class);
+// The post-initialise notification the engine expects after construction.
+void send_postinitialize(ObjectPtr o);
+// Ties an instance of one of our classes to its engine object.
+void set_instance(ObjectPtr o, const char* class_name, void* instance);
+void destroy_object(ObjectPtr o);
+// Whether the engine's class database knows the class.
+bool class_exists(const char* class_name);
+// Reference counting of an engine RefCounted: the first reference, another one, and dropping one (the
+// last one destroys the object).
+void ref_first(ObjectPtr o);
+void ref_add(ObjectPtr o);
+void ref_drop(ObjectPtr o);
+// The engine's method binds and singletons, per initialisation level; false (each missing one printed)
+// when the engine refuses one.
+bool fetch_core_binds();
+bool fetch_scene_binds();
+// What registering and creating a class needs (the class check, the post-initialise notification).
+bool class_binds_ready();
+// Everything a node of ours calls.
+bool node_binds_ready();
+}  // namespace detail
 
 // The base of every extension class instance: its engine object and the borrow bookkeeping of the guard.
 class Wrapped {
  public:
-  zx_object _owner = nullptr;
+  ObjectPtr _owner = nullptr;
   int32_t _shared = 0;
   bool _exclusive = false;
 };
@@ -26,7 +47,8 @@ class Object : public Wrapped {
  public:
   static const char* get_class_static() { return "Object"; }
   static constexpr bool is_refcounted_static() { return false; }
-  zx_object get_owner() const { return _owner; }
+  static bool engine_binds_ready() { return detail::class_binds_ready(); }
+  ObjectPtr get_owner() const { return _owner; }
 };
 
 class RefCounted : public Object {
@@ -49,14 +71,11 @@ class Node2D : public Node {
 class EngineObject {
  public:
   EngineObject() = default;
-  explicit EngineObject(zx_object o) : obj_(o) {}
-  zx_object handle() const { return obj_; }
-  Variant call(const char* method, std::initializer_list<Variant> args = {}) const {
-    return call_engine(obj_, method, args);
-  }
+  explicit EngineObject(ObjectPtr o) : obj_(o) {}
+  ObjectPtr handle() const { return obj_; }
 
  protected:
-  zx_object obj_ = nullptr;
+  ObjectPtr obj_ = nullptr;
   template <class T>
   friend class Ref;
 };
@@ -66,17 +85,14 @@ template <class T>
 class Ref {
  public:
   Ref() = default;
-  // Takes a new reference to an existing object.
-  static Ref from_object(zx_object o) {
+  // Takes over a reference the engine added for us (an object result of an engine method).
+  static Ref adopt(ObjectPtr o) {
     Ref r;
-    if (o) {
-      engine().object_reference(o);
-      r.t_.obj_ = o;
-    }
+    r.t_.obj_ = o;
     return r;
   }
   Ref(const Ref& o) : t_(o.t_) {
-    if (t_.obj_) engine().object_reference(t_.obj_);
+    if (t_.obj_) detail::ref_add(t_.obj_);
   }
   Ref(Ref&& o) noexcept : t_(o.t_) { o.t_.obj_ = nullptr; }
   Ref& operator=(Ref o) noexcept {
@@ -84,12 +100,18 @@ class Ref {
     return *this;
   }
   ~Ref() { unref(); }
+  // A new object of the class, holding its first reference.
   void instantiate() {
     unref();
-    t_.obj_ = engine_connected() ? engine().object_construct(T::kClass) : nullptr;
+    ObjectPtr o = engine_connected() ? detail::construct_object(T::kClass) : nullptr;
+    if (o) {
+      detail::send_postinitialize(o);
+      detail::ref_first(o);
+    }
+    t_.obj_ = o;
   }
   void unref() {
-    if (t_.obj_ && engine_connected()) engine().object_unreference(t_.obj_);
+    if (t_.obj_ && engine_connected()) detail::ref_drop(t_.obj_);
     t_.obj_ = nullptr;
   }
   bool is_valid() const { return t_.obj_ != nullptr; }
@@ -110,51 +132,48 @@ class Mesh : public EngineObject {
 class PlaneMesh : public Mesh {
  public:
   static constexpr const char* kClass = "PlaneMesh";
-  void set_size(Vector2 s) { call("set_size", {s}); }
+  void set_size(Vector2 s);
 };
 
 class MultiMesh : public EngineObject {
  public:
   static constexpr const char* kClass = "MultiMesh";
   enum TransformFormat { TRANSFORM_2D = 0, TRANSFORM_3D = 1 };
-  void set_transform_format(TransformFormat f) { call("set_transform_format", {int64_t(f)}); }
-  void set_use_colors(bool on) { call("set_use_colors", {on}); }
-  void set_use_custom_data(bool on) { call("set_use_custom_data", {on}); }
+  void set_transform_format(TransformFormat f);
+  void set_use_colors(bool on);
+  void set_use_custom_data(bool on);
   template <class M>
   void set_mesh(const Ref<M>& m) {
-    call("set_mesh", {Variant::object(m->handle())});
+    set_mesh_object(m->handle());
   }
-  void set_instance_count(int64_t n) { call("set_instance_count", {n}); }
-  int64_t get_instance_count() const { return call("get_instance_count").as_int(); }
-  void set_custom_aabb(const AABB& b) { call("set_custom_aabb", {b}); }
-  void set_buffer(const PackedFloat32Array& b) { call("set_buffer", {b}); }
+  void set_instance_count(int64_t n);
+  void set_custom_aabb(const AABB& b);
+  void set_buffer(const PackedFloat32Array& b);
+
+ private:
+  void set_mesh_object(ObjectPtr mesh);
 };
 
 class MultiMeshInstance2D : public Node2D {
  public:
   static const char* get_class_static() { return "MultiMeshInstance2D"; }
-  void set_multimesh(const Ref<MultiMesh>& m) {
-    call_engine(_owner, "set_multimesh", {Variant::object(m.is_valid() ? m->handle() : nullptr)});
-  }
-  Ref<MultiMesh> get_multimesh() const {
-    return Ref<MultiMesh>::from_object(call_engine(_owner, "get_multimesh").as_object());
-  }
-  void queue_redraw() { call_engine(_owner, "queue_redraw"); }
+  static bool engine_binds_ready() { return detail::node_binds_ready(); }
+  void set_multimesh(const Ref<MultiMesh>& m);
+  Ref<MultiMesh> get_multimesh() const;
+  void queue_redraw();
 };
 
 class OS : public EngineObject {
  public:
   static OS* get_singleton();
-  String get_user_data_dir() const { return call("get_user_data_dir").as_string(); }
-  void crash(const String& message) { call("crash", {message}); }
+  String get_user_data_dir() const;
+  void crash(const String& message);
 };
 
 class Engine : public EngineObject {
  public:
   static Engine* get_singleton();
-  double get_physics_interpolation_fraction() const {
-    return call("get_physics_interpolation_fraction").as_float();
-  }
+  double get_physics_interpolation_fraction() const;
 };
 
 }  // namespace zx

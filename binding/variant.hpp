@@ -1,18 +1,16 @@
 #pragma once
-// The engine's value types as the game code sees them. Strings and packed arrays behave as values (copies
-// share storage until one is written), arrays and dictionaries as shared references; a dictionary keeps its
-// keys in insertion order. Storage objects carry their own operations, so a value crosses the engine
-// boundary as a pointer and the engine reads it through those operations.
+// The engine's value types as the game code sees them. Each is the engine's own value: a block of the
+// engine's size, made, copied and destroyed by the engine, so strings and packed arrays behave as values
+// (copies share storage until one is written) and arrays and dictionaries as shared references, with the
+// engine's own rules (a dictionary keeps its keys in insertion order). Moving a value swaps its bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
-#include <vector>
-
-#include "binding/zx_interface.h"
 
 namespace zx {
 
@@ -62,111 +60,144 @@ struct AABB {
   }
 };
 
+// The engine's math values are tightly packed 32-bit floats.
+static_assert(sizeof(Vector2) == 8 && sizeof(Rect2) == 16 && sizeof(Vector3) == 12 && sizeof(AABB) == 24 &&
+              sizeof(Color) == 16);
+
+// An engine object (a node, a resource, a singleton).
+using ObjectPtr = void*;
+
+// The engine's numbers of the value types.
+struct VariantTypes {
+  enum Type : uint32_t {
+    NIL = 0,
+    BOOL = 1,
+    INT = 2,
+    FLOAT = 3,
+    STRING = 4,
+    VECTOR2 = 5,
+    RECT2 = 7,
+    VECTOR3 = 9,
+    AABB_TYPE = 16,
+    COLOR = 20,
+    STRING_NAME = 21,
+    OBJECT = 24,
+    DICTIONARY = 27,
+    ARRAY = 28,
+    PACKED_BYTE_ARRAY = 29,
+    PACKED_INT32_ARRAY = 30,
+    PACKED_INT64_ARRAY = 31,
+    PACKED_FLOAT32_ARRAY = 32,
+    PACKED_FLOAT64_ARRAY = 33,
+    PACKED_STRING_ARRAY = 34,
+    PACKED_VECTOR2_ARRAY = 35,
+    VARIANT_MAX = 39
+  };
+};
+
 class Variant;
+class String;
 
 namespace detail {
-
-// The native storage header: the boundary's object header, then our count of references.
-struct Obj : zx_obj {
-  int64_t refs = 1;
-};
-
-inline void retain(zx_obj* o) {
-  if (o) o->ops->retain(o);
-}
-inline void release(zx_obj* o) {
-  if (o) o->ops->release(o);
-}
-
-// A counted pointer to native storage of kind D (made with `make`).
-template <class D>
-class Handle {
- public:
-  Handle() = default;
-  explicit Handle(D* d) : d_(d) {}
-  Handle(const Handle& o) : d_(o.d_) {
-    if (d_) ++d_->refs;
-  }
-  Handle(Handle&& o) noexcept : d_(std::exchange(o.d_, nullptr)) {}
-  Handle& operator=(Handle o) noexcept {
-    std::swap(d_, o.d_);
-    return *this;
-  }
-  ~Handle() { reset(); }
-  void reset() {
-    if (d_) d_->ops->release(d_);
-    d_ = nullptr;
-  }
-  D* get() const { return d_; }
-  D* operator->() const { return d_; }
-  bool shared() const { return d_ && d_->refs > 1; }
-  D* release_ownership() { return std::exchange(d_, nullptr); }
-
- private:
-  D* d_ = nullptr;
-};
-
+// Values of the types with a destructor, through the engine: constructor 0, constructor 1, destructor.
+// A destructor with no engine connected does nothing (the engine has taken its values with it).
+void construct(uint32_t type, void* dst);
+void copy_construct(uint32_t type, void* dst, const void* src);
+void destroy(uint32_t type, void* p);
+// Packed arrays: builtin methods and element access (null out of range).
+int64_t packed_size(uint32_t type, const void* p);
+void packed_resize(uint32_t type, void* p, int64_t n);
+void packed_push_back(uint32_t type, void* p, const void* element);  // the element as a call argument
+void packed_clear(uint32_t type, void* p);
+void* packed_at(uint32_t type, void* p, int64_t i);  // makes the storage unique first
+const void* packed_at_const(uint32_t type, const void* p, int64_t i);
+// Variants.
+void variant_from(uint32_t type, void* dst, const void* value);
 }  // namespace detail
 
 class String {
  public:
-  String() = default;
+  String() { detail::construct(VariantTypes::STRING, b_); }
   String(const char* s) : String(std::string_view(s ? s : "")) {}
   String(std::string_view s);
   String(const std::string& s) : String(std::string_view(s)) {}
+  String(const String& o) { detail::copy_construct(VariantTypes::STRING, b_, o.b_); }
+  String(String&& o) noexcept : String() { swap(o); }
+  String& operator=(const String& o) {
+    String t(o);
+    swap(t);
+    return *this;
+  }
+  String& operator=(String&& o) noexcept {
+    swap(o);
+    return *this;
+  }
+  ~String() { detail::destroy(VariantTypes::STRING, b_); }
+  void swap(String& o) noexcept { std::swap(b_, o.b_); }
 
-  std::string_view view() const;
-  std::string utf8() const { return std::string(view()); }
-  bool is_empty() const { return view().empty(); }
+  std::string utf8() const;
+  bool is_empty() const;
   // Length in code points.
   int64_t length() const;
   String& operator+=(std::string_view s);
-  String& operator+=(const String& s) { return *this += s.view(); }
+  String& operator+=(const String& s) { return *this += std::string_view(s.utf8()); }
   String& operator+=(const char* s) { return *this += std::string_view(s); }
   friend String operator+(String a, const String& b) { return a += b; }
-  friend bool operator==(const String& a, const String& b) { return a.view() == b.view(); }
-  friend bool operator==(const String& a, const char* b) { return a.view() == std::string_view(b); }
-  friend bool operator<(const String& a, const String& b) { return a.view() < b.view(); }
+  friend bool operator==(const String& a, const String& b) { return a.utf8() == b.utf8(); }
+  friend bool operator==(const String& a, const char* b) { return a.utf8() == std::string_view(b); }
+  friend bool operator<(const String& a, const String& b) { return a.utf8() < b.utf8(); }
 
   static String num_int64(int64_t v);
 
-  // Boundary access: the storage object (null for the empty string) and wrapping one.
-  zx_obj* obj() const;
-  static String adopt(zx_obj* o);  // takes over one reference of native string storage
-
- public:
-  struct Data;
+  // The engine's block.
+  void* native() { return b_; }
+  const void* native() const { return b_; }
 
  private:
-  detail::Handle<Data> h_;
-  friend class Variant;
+  alignas(8) unsigned char b_[8];
 };
-
-struct String::Data : detail::Obj {
-  std::string s;
-};
-inline std::string_view String::view() const {
-  return h_.get() ? std::string_view(h_->s) : std::string_view();
-}
 
 class StringName {
  public:
-  StringName() = default;
-  StringName(const char* s) : s_(s) {}
-  StringName(const String& s) : s_(s) {}
-  StringName(std::string_view s) : s_(s) {}
-  const String& str() const { return s_; }
-  std::string_view view() const { return s_.view(); }
-  friend bool operator==(const StringName& a, const StringName& b) { return a.s_ == b.s_; }
+  StringName() { detail::construct(VariantTypes::STRING_NAME, b_); }
+  StringName(const char* s) : StringName(std::string_view(s ? s : "")) {}
+  StringName(std::string_view s);
+  StringName(const String& s);
+  StringName(const StringName& o) { detail::copy_construct(VariantTypes::STRING_NAME, b_, o.b_); }
+  StringName(StringName&& o) noexcept : StringName() { std::swap(b_, o.b_); }
+  StringName& operator=(StringName o) noexcept {
+    std::swap(b_, o.b_);
+    return *this;
+  }
+  ~StringName() { detail::destroy(VariantTypes::STRING_NAME, b_); }
+  String str() const;
+  std::string utf8() const { return str().utf8(); }
+  friend bool operator==(const StringName& a, const StringName& b) { return a.utf8() == b.utf8(); }
+
+  void* native() { return b_; }
+  const void* native() const { return b_; }
 
  private:
-  String s_;
+  alignas(8) unsigned char b_[8];
 };
 
 class Array {
  public:
-  Array();
+  Array() { detail::construct(VariantTypes::ARRAY, b_); }
   Array(std::initializer_list<Variant> items);
+  Array(const Array& o) { detail::copy_construct(VariantTypes::ARRAY, b_, o.b_); }
+  Array(Array&& o) noexcept : Array() { std::swap(b_, o.b_); }
+  Array& operator=(const Array& o) {
+    Array t(o);
+    std::swap(b_, t.b_);
+    return *this;
+  }
+  Array& operator=(Array&& o) noexcept {
+    std::swap(b_, o.b_);
+    return *this;
+  }
+  ~Array() { detail::destroy(VariantTypes::ARRAY, b_); }
+
   int64_t size() const;
   bool is_empty() const { return size() == 0; }
   void push_back(const Variant& v);
@@ -177,24 +208,14 @@ class Array {
   const Variant& operator[](int64_t i) const;
   void set(int64_t i, const Variant& v);
   Variant get(int64_t i) const;
-  Array duplicate() const;
-  friend bool operator==(const Array& a, const Array& b) { return a.h_.get() == b.h_.get(); }
+  // The same engine storage (copies share it).
+  friend bool operator==(const Array& a, const Array& b) { return std::memcmp(a.b_, b.b_, sizeof a.b_) == 0; }
 
-  zx_obj* obj() const;
-  static Array adopt(zx_obj* o);
-
- public:
-  struct Data;
-  Array(const Array&);
-  Array(Array&&) noexcept;
-  Array& operator=(const Array&);
-  Array& operator=(Array&&) noexcept;
-  ~Array();
+  void* native() { return b_; }
+  const void* native() const { return b_; }
 
  private:
-  explicit Array(detail::Handle<Data> h);
-  detail::Handle<Data> h_;
-  friend class Variant;
+  alignas(8) unsigned char b_[8];
 };
 
 // An Array whose elements are all of one type (the type is the engine's business; here it documents).
@@ -207,7 +228,20 @@ class TypedArray : public Array {
 
 class Dictionary {
  public:
-  Dictionary();
+  Dictionary() { detail::construct(VariantTypes::DICTIONARY, b_); }
+  Dictionary(const Dictionary& o) { detail::copy_construct(VariantTypes::DICTIONARY, b_, o.b_); }
+  Dictionary(Dictionary&& o) noexcept : Dictionary() { std::swap(b_, o.b_); }
+  Dictionary& operator=(const Dictionary& o) {
+    Dictionary t(o);
+    std::swap(b_, t.b_);
+    return *this;
+  }
+  Dictionary& operator=(Dictionary&& o) noexcept {
+    std::swap(b_, o.b_);
+    return *this;
+  }
+  ~Dictionary() { detail::destroy(VariantTypes::DICTIONARY, b_); }
+
   int64_t size() const;
   bool is_empty() const { return size() == 0; }
   bool has(const Variant& key) const;
@@ -216,125 +250,114 @@ class Dictionary {
   void set(const Variant& key, const Variant& value);
   Variant& operator[](const Variant& key);
   const Variant& operator[](const Variant& key) const;
+  // A text key: the key value is made once per text and kept (views write the same keys every frame).
+  template <size_t N>
+  Variant& operator[](const char (&key)[N]) {
+    return at_text(key, strnlen(key, N));
+  }
+  template <size_t N>
+  const Variant& operator[](const char (&key)[N]) const {
+    return at_text_const(key, strnlen(key, N));
+  }
   bool erase(const Variant& key);
   void clear();
   Array keys() const;
-  Array values() const;
-  const Variant& key_at(int64_t i) const;
-  const Variant& value_at(int64_t i) const;
-  Dictionary duplicate() const;
-  friend bool operator==(const Dictionary& a, const Dictionary& b) { return a.h_.get() == b.h_.get(); }
+  // The same engine storage (copies share it).
+  friend bool operator==(const Dictionary& a, const Dictionary& b) {
+    return std::memcmp(a.b_, b.b_, sizeof a.b_) == 0;
+  }
 
-  zx_obj* obj() const;
-  static Dictionary adopt(zx_obj* o);
-
- public:
-  struct Data;
-  Dictionary(const Dictionary&);
-  Dictionary(Dictionary&&) noexcept;
-  Dictionary& operator=(const Dictionary&);
-  Dictionary& operator=(Dictionary&&) noexcept;
-  ~Dictionary();
+  void* native() { return b_; }
+  const void* native() const { return b_; }
 
  private:
-  explicit Dictionary(detail::Handle<Data> h);
-  int64_t find(const Variant& key) const;
-  detail::Handle<Data> h_;
-  friend class Variant;
+  Variant& at_text(const char* key, size_t len);
+  const Variant& at_text_const(const char* key, size_t len) const;
+  alignas(8) unsigned char b_[8];
 };
 
+// Packed arrays: each element type, its engine type and how one element is passed to the engine's
+// push_back (integers as 64-bit, floats as doubles).
 template <class T>
 struct PackedTypeOf;
-template <> struct PackedTypeOf<uint8_t> { static constexpr zx_variant_type value = ZX_PACKED_BYTE_ARRAY; };
-template <> struct PackedTypeOf<int32_t> { static constexpr zx_variant_type value = ZX_PACKED_INT32_ARRAY; };
-template <> struct PackedTypeOf<int64_t> { static constexpr zx_variant_type value = ZX_PACKED_INT64_ARRAY; };
-template <> struct PackedTypeOf<float> { static constexpr zx_variant_type value = ZX_PACKED_FLOAT32_ARRAY; };
-template <> struct PackedTypeOf<double> { static constexpr zx_variant_type value = ZX_PACKED_FLOAT64_ARRAY; };
-template <> struct PackedTypeOf<Vector2> { static constexpr zx_variant_type value = ZX_PACKED_VECTOR2_ARRAY; };
-template <> struct PackedTypeOf<String> { static constexpr zx_variant_type value = ZX_PACKED_STRING_ARRAY; };
+template <> struct PackedTypeOf<uint8_t> { static constexpr uint32_t value = VariantTypes::PACKED_BYTE_ARRAY; using Arg = int64_t; };
+template <> struct PackedTypeOf<int32_t> { static constexpr uint32_t value = VariantTypes::PACKED_INT32_ARRAY; using Arg = int64_t; };
+template <> struct PackedTypeOf<int64_t> { static constexpr uint32_t value = VariantTypes::PACKED_INT64_ARRAY; using Arg = int64_t; };
+template <> struct PackedTypeOf<float> { static constexpr uint32_t value = VariantTypes::PACKED_FLOAT32_ARRAY; using Arg = double; };
+template <> struct PackedTypeOf<double> { static constexpr uint32_t value = VariantTypes::PACKED_FLOAT64_ARRAY; using Arg = double; };
+template <> struct PackedTypeOf<Vector2> { static constexpr uint32_t value = VariantTypes::PACKED_VECTOR2_ARRAY; using Arg = Vector2; };
+template <> struct PackedTypeOf<String> { static constexpr uint32_t value = VariantTypes::PACKED_STRING_ARRAY; using Arg = String; };
 
-namespace detail {
-const zx_obj_ops* packed_ops(uint32_t type);
-template <class T>
-struct PackedData : Obj {
-  std::vector<T> v;
-};
-template <class T>
-PackedData<T>* new_packed() {
-  auto* d = new PackedData<T>();
-  d->ops = packed_ops(PackedTypeOf<T>::value);
-  d->type = PackedTypeOf<T>::value;
-  return d;
-}
-template <class T>
-PackedData<T>* clone_packed(const PackedData<T>* src) {
-  PackedData<T>* d = new_packed<T>();
-  d->v = src->v;
-  return d;
-}
-template <class T>
-std::vector<T>& packed_vec(PackedData<T>* d) {
-  return d->v;
-}
-}  // namespace detail
-
-// Packed arrays: contiguous elements, copied on write.
+// Contiguous elements, copied on write by the engine.
 template <class T>
 class PackedArray {
+  static constexpr uint32_t kType = PackedTypeOf<T>::value;
+
  public:
-  PackedArray() = default;
-  PackedArray(std::initializer_list<T> items) {
+  PackedArray() { detail::construct(kType, b_); }
+  PackedArray(std::initializer_list<T> items) : PackedArray() {
     for (const T& v : items) push_back(v);
   }
-  int64_t size() const { return h_.get() ? int64_t(detail::packed_vec(h_.get()).size()) : 0; }
+  PackedArray(const PackedArray& o) { detail::copy_construct(kType, b_, o.b_); }
+  PackedArray(PackedArray&& o) noexcept : PackedArray() { std::swap(b_, o.b_); }
+  PackedArray& operator=(const PackedArray& o) {
+    PackedArray t(o);
+    std::swap(b_, t.b_);
+    return *this;
+  }
+  PackedArray& operator=(PackedArray&& o) noexcept {
+    std::swap(b_, o.b_);
+    return *this;
+  }
+  ~PackedArray() { detail::destroy(kType, b_); }
+
+  int64_t size() const { return detail::packed_size(kType, b_); }
   bool is_empty() const { return size() == 0; }
-  const T* ptr() const { return h_.get() ? detail::packed_vec(h_.get()).data() : nullptr; }
-  T* ptrw() { return mut().data(); }
+  // Element 0 (null when empty); the elements follow it.
+  const T* ptr() const { return static_cast<const T*>(detail::packed_at_const(kType, b_, 0)); }
+  T* ptrw() { return static_cast<T*>(detail::packed_at(kType, b_, 0)); }
   void resize(int64_t n) {
     if (n < 0) index_fatal(n, size());
-    mut().resize(size_t(n));
+    detail::packed_resize(kType, b_, n);
   }
-  void reserve(int64_t n) { mut().reserve(size_t(n < 0 ? 0 : n)); }
-  void push_back(const T& v) { mut().push_back(v); }
+  void push_back(const T& v) {
+    if constexpr (std::is_same_v<T, String>) {
+      detail::packed_push_back(kType, b_, v.native());
+    } else {
+      const typename PackedTypeOf<T>::Arg a = v;
+      detail::packed_push_back(kType, b_, &a);
+    }
+  }
   void append(const T& v) { push_back(v); }
-  void clear() {
-    if (h_.get()) mut().clear();
-  }
+  void clear() { detail::packed_clear(kType, b_); }
   const T& operator[](int64_t i) const {
-    if (i < 0 || i >= size()) index_fatal(i, size());
-    return detail::packed_vec(h_.get())[size_t(i)];
+    const void* p = detail::packed_at_const(kType, b_, i);
+    if (!p) index_fatal(i, size());
+    return *static_cast<const T*>(p);
   }
   T get(int64_t i) const { return (*this)[i]; }
   void set(int64_t i, const T& v) {
-    if (i < 0 || i >= size()) index_fatal(i, size());
-    mut()[size_t(i)] = v;
+    void* p = detail::packed_at(kType, b_, i);
+    if (!p) index_fatal(i, size());
+    *static_cast<T*>(p) = v;
   }
   const T* begin() const { return ptr(); }
   const T* end() const { return ptr() + size(); }
   friend bool operator==(const PackedArray& a, const PackedArray& b) {
-    int64_t n = a.size();
+    const int64_t n = a.size();
     if (n != b.size()) return false;
+    const T* x = a.ptr();
+    const T* y = b.ptr();
     for (int64_t i = 0; i < n; ++i)
-      if (!(a[i] == b[i])) return false;
+      if (!(x[i] == y[i])) return false;
     return true;
   }
 
-  zx_obj* obj() const { return h_.get(); }
-  static PackedArray adopt(zx_obj* o) {
-    PackedArray p;
-    p.h_ = detail::Handle<detail::PackedData<T>>(static_cast<detail::PackedData<T>*>(o));
-    return p;
-  }
+  void* native() { return b_; }
+  const void* native() const { return b_; }
 
  private:
-  std::vector<T>& mut() {
-    if (!h_.get())
-      h_ = detail::Handle<detail::PackedData<T>>(detail::new_packed<T>());
-    else if (h_.shared())
-      h_ = detail::Handle<detail::PackedData<T>>(detail::clone_packed<T>(h_.get()));
-    return detail::packed_vec(h_.get());
-  }
-  detail::Handle<detail::PackedData<T>> h_;
+  alignas(8) unsigned char b_[16];
 };
 
 using PackedByteArray = PackedArray<uint8_t>;
@@ -345,75 +368,41 @@ using PackedFloat64Array = PackedArray<double>;
 using PackedVector2Array = PackedArray<Vector2>;
 using PackedStringArray = PackedArray<String>;
 
-// A value of any engine type; the same 32 bytes as the boundary's zx_variant.
-class Variant {
+// A value of any engine type.
+class Variant : public VariantTypes {
  public:
-  enum Type : uint32_t {
-    NIL = ZX_NIL,
-    BOOL = ZX_BOOL,
-    INT = ZX_INT,
-    FLOAT = ZX_FLOAT,
-    STRING = ZX_STRING,
-    VECTOR2 = ZX_VECTOR2,
-    RECT2 = ZX_RECT2,
-    VECTOR3 = ZX_VECTOR3,
-    AABB_TYPE = ZX_AABB,
-    COLOR = ZX_COLOR,
-    STRING_NAME = ZX_STRING_NAME,
-    OBJECT = ZX_OBJECT,
-    DICTIONARY = ZX_DICTIONARY,
-    ARRAY = ZX_ARRAY,
-    PACKED_BYTE_ARRAY = ZX_PACKED_BYTE_ARRAY,
-    PACKED_INT32_ARRAY = ZX_PACKED_INT32_ARRAY,
-    PACKED_INT64_ARRAY = ZX_PACKED_INT64_ARRAY,
-    PACKED_FLOAT32_ARRAY = ZX_PACKED_FLOAT32_ARRAY,
-    PACKED_FLOAT64_ARRAY = ZX_PACKED_FLOAT64_ARRAY,
-    PACKED_STRING_ARRAY = ZX_PACKED_STRING_ARRAY,
-    PACKED_VECTOR2_ARRAY = ZX_PACKED_VECTOR2_ARRAY,
-    VARIANT_MAX = ZX_TYPE_COUNT
-  };
-
-  Variant() { std::memset(&v_, 0, sizeof v_); }
+  Variant();
   Variant(std::nullptr_t) : Variant() {}
-  Variant(bool b) : Variant() { set_type(BOOL), v_.u.b = b ? 1 : 0; }
+  Variant(bool b);
   Variant(int v) : Variant(int64_t(v)) {}
   Variant(unsigned v) : Variant(int64_t(v)) {}
-  Variant(long v) : Variant() { set_type(INT), v_.u.i = int64_t(v); }
-  Variant(long long v) : Variant() { set_type(INT), v_.u.i = int64_t(v); }
+  Variant(long v);
+  Variant(long long v) : Variant(long(v)) {}
   // Unsigned 64-bit values travel as their two's-complement bits.
-  Variant(unsigned long v) : Variant() { set_type(INT), v_.u.i = int64_t(v); }
-  Variant(unsigned long long v) : Variant() { set_type(INT), v_.u.i = int64_t(v); }
-  Variant(double v) : Variant() { set_type(FLOAT), v_.u.f = v; }
+  Variant(unsigned long v) : Variant(long(v)) {}
+  Variant(unsigned long long v) : Variant(long(v)) {}
+  Variant(double v);
   Variant(float v) : Variant(double(v)) {}
   Variant(const char* s) : Variant(String(s)) {}
   Variant(std::string_view s) : Variant(String(s)) {}
   Variant(const std::string& s) : Variant(String(s)) {}
-  Variant(const String& s);
-  Variant(const StringName& s);
-  Variant(Vector2 p) : Variant() { set_type(VECTOR2), v_.u.v[0] = p.x, v_.u.v[1] = p.y; }
-  Variant(Vector3 p) : Variant() { set_type(VECTOR3), v_.u.v[0] = p.x, v_.u.v[1] = p.y, v_.u.v[2] = p.z; }
-  Variant(const Rect2& r);
-  Variant(const Color& c);
-  Variant(const AABB& b);
-  Variant(const Array& a);
-  Variant(const Dictionary& d);
+  Variant(const String& s) { detail::variant_from(STRING, b_, s.native()); }
+  Variant(const StringName& s) { detail::variant_from(STRING_NAME, b_, s.native()); }
+  Variant(Vector2 p) { detail::variant_from(VECTOR2, b_, &p); }
+  Variant(Vector3 p) { detail::variant_from(VECTOR3, b_, &p); }
+  Variant(const Rect2& r) { detail::variant_from(RECT2, b_, &r); }
+  Variant(const Color& c) { detail::variant_from(COLOR, b_, &c); }
+  Variant(const AABB& b) { detail::variant_from(AABB_TYPE, b_, &b); }
+  Variant(const Array& a) { detail::variant_from(ARRAY, b_, a.native()); }
+  Variant(const Dictionary& d) { detail::variant_from(DICTIONARY, b_, d.native()); }
   template <class T>
-  Variant(const PackedArray<T>& p) : Variant() {
-    set_type(Type(PackedTypeOf<T>::value));
-    v_.u.obj = p.obj();
-    detail::retain(v_.u.obj);
+  Variant(const PackedArray<T>& p) {
+    detail::variant_from(PackedTypeOf<T>::value, b_, p.native());
   }
-  static Variant object(zx_object o) {
-    Variant v;
-    v.set_type(OBJECT);
-    v.v_.u.object = o;
-    return v;
-  }
+  static Variant object(ObjectPtr o);
 
-  Variant(const Variant& o) : v_(o.v_) {
-    if (holds_obj()) detail::retain(v_.u.obj);
-  }
-  Variant(Variant&& o) noexcept : v_(o.v_) { std::memset(&o.v_, 0, sizeof o.v_); }
+  Variant(const Variant& o);
+  Variant(Variant&& o) noexcept : Variant() { swap(o); }
   Variant& operator=(const Variant& o) {
     if (this != &o) {
       Variant t(o);
@@ -422,39 +411,34 @@ class Variant {
     return *this;
   }
   Variant& operator=(Variant&& o) noexcept {
-    Variant t(std::move(o));
-    swap(t);
+    swap(o);
     return *this;
   }
-  ~Variant() {
-    if (holds_obj()) detail::release(v_.u.obj);
-  }
-  void swap(Variant& o) noexcept { std::swap(v_, o.v_); }
+  ~Variant();
+  void swap(Variant& o) noexcept { std::swap(b_, o.b_); }
 
-  Type get_type() const { return Type(v_.type); }
+  Type get_type() const;
   static const char* get_type_name(Type t);
-  static bool is_object_type(uint32_t t);
 
-  // Plain reads; each expects its own type (the call guard converts before a body sees a value).
-  bool as_bool() const { return v_.u.b != 0; }
-  int64_t as_int() const { return v_.u.i; }
-  double as_float() const { return v_.u.f; }
-  Vector2 as_vector2() const { return {v_.u.v[0], v_.u.v[1]}; }
-  Vector3 as_vector3() const { return {v_.u.v[0], v_.u.v[1], v_.u.v[2]}; }
-  Rect2 as_rect2() const { return {v_.u.v[0], v_.u.v[1], v_.u.v[2], v_.u.v[3]}; }
-  Color as_color() const { return {v_.u.v[0], v_.u.v[1], v_.u.v[2], v_.u.v[3]}; }
-  AABB as_aabb() const {
-    return {{v_.u.v[0], v_.u.v[1], v_.u.v[2]}, {v_.u.v[3], v_.u.v[4], v_.u.v[5]}};
-  }
-  zx_object as_object() const { return get_type() == OBJECT ? v_.u.object : nullptr; }
+  // Plain reads; each gives the empty value of its type for a Variant of another type (the call guard
+  // converts before a body sees a value).
+  bool as_bool() const;
+  int64_t as_int() const;
+  double as_float() const;
+  Vector2 as_vector2() const;
+  Vector3 as_vector3() const;
+  Rect2 as_rect2() const;
+  Color as_color() const;
+  AABB as_aabb() const;
+  ObjectPtr as_object() const;
   String as_string() const;  // STRING or STRING_NAME
   Array as_array() const;
   Dictionary as_dictionary() const;
   template <class T>
   PackedArray<T> as_packed() const {
-    if (get_type() != Type(PackedTypeOf<T>::value) || !v_.u.obj) return {};
-    detail::retain(v_.u.obj);
-    return PackedArray<T>::adopt(v_.u.obj);
+    PackedArray<T> p;
+    read(PackedTypeOf<T>::value, p.native());
+    return p;
   }
 
   operator bool() const { return as_bool(); }
@@ -468,24 +452,21 @@ class Variant {
   friend bool operator==(const Variant& a, const Variant& b);
   friend bool operator!=(const Variant& a, const Variant& b) { return !(a == b); }
 
-  // The boundary form. `from_boundary` copies a value made by either side: our own storage is shared,
-  // storage the engine made is read through its operations into storage of our own.
-  const zx_variant& raw() const { return v_; }
-  static Variant from_boundary(const zx_variant& v);
-  // Writes this value into engine-provided storage as a new reference.
-  void to_boundary(zx_variant* out) const;
+  void* native() { return b_; }
+  const void* native() const { return b_; }
 
  private:
-  void set_type(Type t) { v_.type = t; }
-  bool holds_obj() const { return is_object_type(v_.type) && v_.u.obj; }
-  zx_variant v_;
+  // Writes the value into `out` (constructed storage of its type) when the Variant is of type `t`.
+  bool read(uint32_t t, void* out) const;
+  alignas(8) unsigned char b_[24];
 };
 
-static_assert(sizeof(Variant) == sizeof(zx_variant));
-
-// Whether an object carries our own operations (as opposed to the engine's).
-bool is_native(const zx_obj* o);
-// Copies an engine-made object of the given kind into native storage (one new reference).
-Variant import_object(const zx_obj* o);
+// The engine's sizes (x86_64, 32-bit reals).
+static_assert(sizeof(String) == 8 && sizeof(StringName) == 8 && sizeof(Array) == 8 && sizeof(Dictionary) == 8);
+static_assert(sizeof(PackedByteArray) == 16 && sizeof(PackedInt32Array) == 16 && sizeof(PackedInt64Array) == 16 &&
+              sizeof(PackedFloat32Array) == 16 && sizeof(PackedFloat64Array) == 16 &&
+              sizeof(PackedVector2Array) == 16 && sizeof(PackedStringArray) == 16);
+static_assert(sizeof(Variant) == 24);
+static_assert(sizeof(TypedArray<Rect2>) == 8);
 
 }  // namespace zx

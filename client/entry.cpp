@@ -1,5 +1,8 @@
 // The extension entry: the one exported function. It links the binding layer to the engine, installs the
 // fatal-error handler and lists the load-time records in their fixed order.
+#include "client/entry.hpp"
+
+#include "binding/api.hpp"
 #include "binding/classdb.hpp"
 #include "binding/core.hpp"
 #include "client/horde.hpp"
@@ -22,7 +25,7 @@ void horde_block(void (*methods)(), void (*constants)() = no_constants) {
 // The 37 records, in the order the engine must receive them.
 void add_records() {
   zx::registry::clear();
-  zx::registry::add_class(zx::class_record<Horde>(ZX_LEVEL_SCENE, &register_horde_properties));
+  zx::registry::add_class(zx::class_record<Horde>(zx::LEVEL_SCENE, &register_horde_properties));
   horde_block(register_input_methods, register_horde_constants);
   zx::registry::add_method_record("Horde");
   zx::registry::add_virtual_record({"Horde", &horde_virtual_lookup});
@@ -31,7 +34,7 @@ void add_records() {
   horde_block(register_fishing_methods);
   horde_block(register_weapon_methods);
   zx::registry::add_class(
-      zx::class_record<LanScan>(ZX_LEVEL_CORE, nullptr, &lan_scan_reference, &lan_scan_unreference));
+      zx::class_record<LanScan>(zx::LEVEL_CORE, nullptr, &lan_scan_reference, &lan_scan_unreference));
   zx::registry::add_method_record("LanScan");
   zx::registry::add_block({"LanScan", register_lan_scan_methods, no_constants});
   horde_block(register_town_methods);
@@ -67,11 +70,11 @@ struct LibraryRecord {
   bool alive = true;
 };
 
-void initialize(void*, int32_t level) { zx::registry::initialize(level); }
+void initialize(void*, GDExtensionInitializationLevel level) { zx::registry::initialize(int32_t(level)); }
 
-void deinitialize(void* userdata, int32_t level) {
-  zx::registry::deinitialize(level);
-  if (level == ZX_LEVEL_CORE) {
+void deinitialize(void* userdata, GDExtensionInitializationLevel level) {
+  zx::registry::deinitialize(int32_t(level));
+  if (int32_t(level) == zx::LEVEL_CORE) {
     delete static_cast<LibraryRecord*>(userdata);
     set_fatal_handler(nullptr);
     zx::disconnect_engine();
@@ -81,21 +84,23 @@ void deinitialize(void* userdata, int32_t level) {
 }  // namespace
 }  // namespace zun
 
-extern "C" __attribute__((visibility("default"))) uint8_t zun_extension_entry(zx_get_proc_fn get_proc,
-                                                                               void* library,
-                                                                               zx_initialization* init) {
-  std::string missing;
-  if (!zx::connect_engine(get_proc, library, &missing)) {
-    zx::print_error("the engine lacks the service \"" + missing + "\"");
+extern "C" __attribute__((visibility("default"))) GDExtensionBool zun_extension_entry(
+    GDExtensionInterfaceGetProcAddress p_get_proc_address, GDExtensionClassLibraryPtr p_library,
+    GDExtensionInitialization* r_initialization) {
+  // Every interface function and value operation the library uses, fetched here; a missing one refuses
+  // the library (one error naming it).
+  if (!zx::connect_engine(p_get_proc_address, p_library)) return 0;
+  if (!r_initialization) {
+    zx::print_error("the engine handed the extension no initialisation record");
+    zx::disconnect_engine();
     return 0;
   }
-  if (!init) return 0;
   zx::mark_main_thread();
   zun::set_fatal_handler(&zun::fatal_to_guard);
   zun::add_records();
-  init->minimum_level = ZX_LEVEL_SCENE;
-  init->userdata = new zun::LibraryRecord();
-  init->initialize = &zun::initialize;
-  init->deinitialize = &zun::deinitialize;
+  r_initialization->minimum_initialization_level = GDEXTENSION_INITIALIZATION_SCENE;
+  r_initialization->userdata = new zun::LibraryRecord();
+  r_initialization->initialize = &zun::initialize;
+  r_initialization->deinitialize = &zun::deinitialize;
   return 1;
 }

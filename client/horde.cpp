@@ -205,7 +205,7 @@ constexpr uint32_t kHashNoArgs = 0xbfdd6d64u;
 constexpr uint32_t kHashDelta = 0x1647d661u;
 }  // namespace
 
-zx_virtual_fn horde_virtual_lookup(void*, const char* name, uint32_t hash) {
+zx::VirtualCall horde_virtual_lookup(void*, const char* name, uint32_t hash) {
   if (!name) return nullptr;
   std::string_view n(name);
   if (n == kReady && hash == kHashNoArgs) return &zx::virtual_no_args<Horde, &Horde::ready, kReady>;

@@ -172,6 +172,6 @@ void register_horde_properties();
 void register_horde_constants();
 void register_input_methods();
 void register_event_methods();
-zx_virtual_fn horde_virtual_lookup(void* class_userdata, const char* name, uint32_t hash);
+zx::VirtualCall horde_virtual_lookup(void* class_userdata, const char* name, uint32_t hash);
 
 }  // namespace zun

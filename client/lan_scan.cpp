@@ -33,7 +33,7 @@ std::optional<SocketAddr> dotted_ipv4(std::string_view s) {
 std::vector<SocketAddr> parse_local_ips(const zx::PackedStringArray& local_ips) {
   std::vector<SocketAddr> out;
   for (const zx::String& text : local_ips) {
-    const std::string_view s = text.view();
+    const std::string s = text.utf8();
     if (s.size() >= 16) continue;
     if (std::optional<SocketAddr> a = dotted_ipv4(s)) out.push_back(*a);
   }

@@ -147,7 +147,8 @@ void debug_boss(Horde& h, zx::String action, int32_t px) {
   const std::optional<size_t> row = floor_boss_row(*w);
   if (!row || w->mobs.alive[*row] != 1 || !is_boss_kind(w->mobs.kind[*row])) return;
   const size_t m = *row;
-  const std::string_view a = action.view();
+  const std::string action_text = action.utf8();
+  const std::string_view a = action_text;
   if (a == "face") {
     face_boss(*w, m, px);
   } else if (a == "turn") {

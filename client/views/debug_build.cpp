@@ -283,10 +283,10 @@ bool apply_debug_gear(World& w, std::string_view text, DebugGearMemo& memo) {
   return changed;
 }
 
-bool apply_debug_gear(Horde& h, World& w) { return apply_debug_gear(w, h.debug_gear.view(), h.debug_gear_memo); }
+bool apply_debug_gear(Horde& h, World& w) { return apply_debug_gear(w, h.debug_gear.utf8(), h.debug_gear_memo); }
 
 bool apply_debug_build(Horde& h, World& w) {
-  return apply_debug_build(w, h.debug_class, h.debug_bar.view(), h.debug_points);
+  return apply_debug_build(w, h.debug_class, h.debug_bar.utf8(), h.debug_points);
 }
 
 }  // namespace zun

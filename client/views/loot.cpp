@@ -153,7 +153,8 @@ void ready_mob(World& w, size_t mob, std::string_view place) {
 bool debug_stand_at(Horde& h, zx::String place_text) {
   World* w = debug_world(h);
   if (!w) return false;
-  const std::string_view place = place_text.view();
+  const std::string place_utf8 = place_text.utf8();
+  const std::string_view place = place_utf8;
   std::optional<TileXY> tile;
   std::optional<size_t> mob;
   for (const Place& p : kPlaces)
@@ -205,12 +206,12 @@ zx::Dictionary loot_place(const Horde& h) {
 void loot_unequip(Horde& h, int64_t g) { queue_loot_command(h, loot_action(kLootUnequip, uint8_t(clamp_to(g, 7)))); }
 
 void loot_craft(Horde& h, int64_t op, zx::String list, int64_t idx) {
-  if (const std::optional<uint8_t> target = list_coded_index(list.view(), idx))
+  if (const std::optional<uint8_t> target = list_coded_index(list.utf8(), idx))
     queue_loot_command(h, loot_action(kLootCraft, *target, uint8_t(clamp_to(op, 2))));
 }
 
 void loot_favourite(Horde& h, zx::String list, int64_t idx) {
-  if (const std::optional<uint8_t> target = list_coded_index(list.view(), idx))
+  if (const std::optional<uint8_t> target = list_coded_index(list.utf8(), idx))
     queue_loot_command(h, loot_action(kLootFavourite, *target));
 }
 

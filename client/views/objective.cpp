@@ -139,7 +139,8 @@ bool debug_objective(Horde& h, zx::String action) {
   if (!wp) return false;
   World& w = *wp;
   const ObjectivePlan& plan = w.floor_info.objective;
-  const std::string_view a = action.view();
+  const std::string action_text = action.utf8();
+  const std::string_view a = action_text;
   Spot spot;
   if (a == "kill") {
     if (plan.kind == OBJ_WARDEN)

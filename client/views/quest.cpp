@@ -165,7 +165,8 @@ bool grant_legendary(World& w) {
 bool debug_quests(Horde& h, zx::String action) {
   World* w = debug_world(h);
   if (!w) return false;
-  const std::string_view a = action.view();
+  const std::string action_text = action.utf8();
+  const std::string_view a = action_text;
   constexpr std::string_view kGrant = "grant:", kFame = "fame:";
   if (a == "dive") {
     enter_floor(*w, 2);

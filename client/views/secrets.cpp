@@ -41,7 +41,8 @@ zx::Vector2 debug_secret(Horde& h, zx::String action) {
   const SecretWall& s = secrets[i];
   const int64_t cx = int64_t(s.wall_x) * kUnitsPerTile + 2048;
   const int64_t cy = int64_t(s.wall_y) * kUnitsPerTile + 2048;
-  const std::string_view a = action.view();
+  const std::string action_text = action.utf8();
+  const std::string_view a = action_text;
   if (a == "hit") {
     hit_secret(w, i, 0);
   } else if (a == "stand") {
