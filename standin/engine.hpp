@@ -1,27 +1,30 @@
-// The stand-in engine: loads an extension library through its descriptor the way the engine does, keeps
-// what the library registers, creates and frees its objects, calls into it, and answers the engine
-// services the library calls back (the names at the end of binding/zx_interface.h) with the engine's rules.
+// The stand-in engine: loads an extension library through its descriptor the way the engine does, offers it
+// the engine's extension interface (the functions declared in binding/extension_interface.h, under their
+// interface names, through the lookup handed to the entry), keeps what the library registers, creates and
+// frees its objects, calls into it, and answers the engine methods and builtin-value functions the library
+// uses with the engine's rules.
 //
 // Test support only; it is never linked into the extension.
 //
 // Typical use:
 //   standin::Engine engine;
 //   ASSERT_TRUE(engine.start(descriptor_path)) << engine.load_error();   // levels 0, 1, 2
-//   zx_object h = engine.create("Horde");
+//   standin::ObjectPtr h = engine.create("Horde");
 //   auto r = engine.call(h, "get_mob_count", {});                         // r.ok(), r.value.i
 //   engine.ready(h); engine.physics_process(h, 1.0 / 30); engine.process(h, 1.0 / 30);
 //   engine.destroy(h);                                                    // release() for RefCounted
 //   engine.unload();                                                      // levels 2, 1, 0, dlclose
 //
-// Conventions of the boundary as the stand-in keeps them:
-// - `object_construct` returns an object holding one reference, owned by the caller; for a reference-
-//   counted class that is the first count (`object_unreference` frees it), for any other class
-//   `object_destroy` frees it. `create` hands the reference its `create_instance` returned to the test.
-// - An Object inside a variant carries no reference.
-// - One Engine exists at a time (the services are plain C functions); its main thread is the one that
-//   constructed it and loaded the library.
+// Conventions the stand-in keeps:
+// - `classdb_construct_object2` gives an object no reference: a RefCounted one starts at count 0 until its
+//   holder calls `RefCounted.init_ref`; when `unreference` answers true the holder calls `object_destroy`.
+//   `create` hands the test one reference to a RefCounted object (taken by the stand-in).
+// - An Object inside a Variant carries no reference.
+// - One Engine exists at a time (the interface functions are plain C functions); its main thread is the one
+//   that constructed it and loaded the library.
 #pragma once
 
+#include "binding/extension_interface.h"
 #include "standin/value.hpp"
 
 #include <array>
@@ -35,39 +38,77 @@
 
 namespace standin {
 
+using EntryFn = GDExtensionInitializationFunction;
+
+inline constexpr int32_t LEVEL_CORE = 0;
+inline constexpr int32_t LEVEL_SERVERS = 1;
+inline constexpr int32_t LEVEL_SCENE = 2;
+inline constexpr int32_t LEVEL_EDITOR = 3;
+
+inline constexpr int32_t CALL_OK = 0;
+inline constexpr int32_t CALL_ERROR_INVALID_METHOD = 1;
+inline constexpr int32_t CALL_ERROR_INVALID_ARGUMENT = 2;
+inline constexpr int32_t CALL_ERROR_TOO_MANY_ARGUMENTS = 3;
+inline constexpr int32_t CALL_ERROR_TOO_FEW_ARGUMENTS = 4;
+inline constexpr int32_t CALL_ERROR_INSTANCE_IS_NULL = 5;
+inline constexpr int32_t CALL_ERROR_METHOD_NOT_CONST = 6;
+inline constexpr int32_t CALL_ERROR_GUARD = 1337;  // the binding layer's code for a call its guard failed
+
+inline constexpr uint32_t META_NONE = 0;
+inline constexpr uint32_t META_INT32 = 3;
+inline constexpr uint32_t META_INT64 = 4;
+inline constexpr uint32_t META_FLOAT = 9;
+inline constexpr uint32_t META_DOUBLE = 10;
+
+inline constexpr uint32_t METHOD_FLAG_STATIC = 32;
+inline constexpr uint32_t USAGE_DEFAULT = 6;
+
 // The engine's signature hashes of the three virtual methods it calls.
 inline constexpr uint32_t k_hash_ready = 0xbfdd6d64u;
 inline constexpr uint32_t k_hash_process = 0x1647d661u;  // `_process` and `_physics_process`
+
+// The engine version the stand-in plays; a descriptor asking for a newer one is refused.
+inline constexpr int k_version_major = 4;
+inline constexpr int k_version_minor = 4;
 
 struct ErrorLine {
   std::string message;
   std::string function;
   std::string file;
   int32_t line = 0;
+  bool warning = false;  // from print_warning
 };
 
 struct Descriptor {
   std::string entry_symbol;
   std::string compatibility_minimum;
-  std::string library;  // the linux.x86_64 path, resolved against the descriptor's folder
+  std::string library;  // the first [libraries] path whose tags all match, resolved against the folder
 };
+
+// The feature tags of the running build a [libraries] key is matched against.
+inline constexpr const char* k_features[] = {"linux", "x86_64", "debug"};
 
 // Parses the text of an extension descriptor; `dir` is the folder relative paths are taken from.
 // Returns false with the reason in `why`.
 bool parse_descriptor(std::string_view text, const std::string& dir, Descriptor& out, std::string& why);
 bool read_descriptor(const std::string& path, Descriptor& out, std::string& why);
 
+// A copied property info (of a method's result or argument, or of a property).
 struct ArgRecord {
-  uint32_t type = ZX_NIL;
-  uint32_t meta = ZX_META_NONE;
+  uint32_t type = TYPE_NIL;
+  uint32_t meta = META_NONE;
   std::string name;
+  std::string class_name;
+  uint32_t hint = 0;
+  std::string hint_string;
+  uint32_t usage = 0;
 };
 
 struct MethodRecord {
   std::string name;
   void* userdata = nullptr;
-  zx_method_call_fn call = nullptr;
-  zx_method_ptrcall_fn ptrcall = nullptr;
+  GDExtensionClassMethodCall call = nullptr;
+  GDExtensionClassMethodPtrCall ptrcall = nullptr;
   uint32_t flags = 0;
   bool has_return = false;
   ArgRecord return_info;
@@ -76,7 +117,7 @@ struct MethodRecord {
 };
 
 struct PropertyRecord {
-  uint32_t type = ZX_NIL;
+  uint32_t type = TYPE_NIL;
   std::string name;
   std::string class_name;
   uint32_t hint = 0;
@@ -96,17 +137,31 @@ struct ConstantRecord {
 struct ClassRecord {
   std::string name;
   std::string parent;
-  zx_class_info info{};
+  GDExtensionClassCreationInfo4 info{};
   int32_t level = -1;  // the initialisation level running when the class was registered (-1: none)
   std::vector<MethodRecord> methods;        // registration order
   std::vector<PropertyRecord> properties;   // registration order
   std::vector<ConstantRecord> constants;    // registration order
+  // The virtual lookups asked so far, with their answers (the engine asks once per name and hash).
+  struct VirtualAnswer {
+    std::string name;
+    uint32_t hash;
+    GDExtensionClassCallVirtual fn;
+  };
+  mutable std::vector<VirtualAnswer> virtual_answers;
+};
+
+// The interface's call-error record.
+struct CallError {
+  int32_t error = CALL_OK;
+  int32_t argument = 0;
+  int32_t expected = 0;
 };
 
 struct CallResult {
   Value value;
-  zx_call_error error{};
-  bool ok() const { return error.error == ZX_CALL_OK; }
+  CallError error{};
+  bool ok() const { return error.error == CALL_OK; }
 };
 
 // What a MultiMesh holds. Transform formats: 0 two-dimensional (8 floats), 1 three-dimensional (12).
@@ -114,7 +169,7 @@ struct MultiMeshState {
   int64_t transform_format = 0;
   bool use_colors = false;
   bool use_custom_data = false;
-  zx_object mesh = nullptr;  // holds a reference
+  ObjectPtr mesh = nullptr;  // holds a reference
   int64_t instance_count = 0;
   std::array<float, 6> custom_aabb{};
   std::vector<float> buffer;
@@ -134,8 +189,8 @@ class Engine {
   bool load(const std::string& descriptor_path);
   // The same for an extension linked into the test program: its entry is called directly (no descriptor,
   // no dlopen), so a test can reach the instances' own state through `instance_of`.
-  bool load_linked(zx_entry_fn entry);
-  bool start_linked(zx_entry_fn entry);
+  bool load_linked(EntryFn entry);
+  bool start_linked(EntryFn entry);
   // Initialises one level (calls the library's initialise callback with it).
   void initialize(int32_t level);
   // De-initialises one level.
@@ -147,12 +202,12 @@ class Engine {
   void unload();
   bool loaded() const { return library_ != nullptr; }
   const std::string& load_error() const { return load_error_; }
-  const zx_initialization& initialization() const { return init_; }
+  const GDExtensionInitialization& initialization() const { return init_; }
   const std::vector<int32_t>& initialized_levels() const { return levels_; }
   std::thread::id main_thread() const { return main_thread_; }
   static Engine* current();
-  // The lookup handed to the entry; null for an unknown name.
-  static zx_proc get_proc(const char* name);
+  // The lookup handed to the entry: the interface function of that name, null for any other name.
+  static GDExtensionInterfaceFunctionPtr get_proc(const char* name);
 
   // ---- class database ----
   // Registered extension classes and the engine classes the stand-in knows.
@@ -164,59 +219,68 @@ class Engine {
   std::vector<std::string> class_names() const;  // extension classes, registration order
   // The method of the class or of an extension class it derives from.
   const MethodRecord* find_method(std::string_view class_name, std::string_view method) const;
-  // Asks the class for a virtual method by name and signature hash; null when it does not answer.
-  zx_virtual_fn get_virtual(std::string_view class_name, const char* name, uint32_t hash) const;
+  // Asks the class (then its extension bases) for a virtual method by name and signature hash; null when
+  // it does not answer. The answer is kept, as the engine keeps it.
+  GDExtensionClassCallVirtual get_virtual(std::string_view class_name, const char* name, uint32_t hash) const;
+  // Makes `classdb_get_method_bind` answer null for this one method (so a test sees the library report it).
+  void refuse_method_bind(std::string class_name, std::string method);
 
   // ---- objects ----
   // An instance of an extension class (through its create callback) or an object of an engine class.
   // Null, with an error printed, when it cannot be made. A reference-counted object comes with one
   // reference held by the caller.
-  zx_object create(const std::string& class_name);
-  void reference(zx_object o);
-  void release(zx_object o);  // the last reference frees the object
-  void destroy(zx_object o);  // frees an object that is not reference-counted
-  bool alive(zx_object o) const;
+  ObjectPtr create(const std::string& class_name);
+  void reference(ObjectPtr o);
+  void release(ObjectPtr o);  // the last reference frees the object
+  void destroy(ObjectPtr o);  // frees an object that is not reference-counted
+  bool alive(ObjectPtr o) const;
   size_t live_objects() const;  // singletons not counted
-  std::string class_of(zx_object o) const;  // extension class when it has an instance, else engine class
-  void* instance_of(zx_object o) const;
-  int64_t reference_count(zx_object o) const;  // 0 for an object that is not reference-counted
+  std::string class_of(ObjectPtr o) const;  // extension class when it has an instance, else engine class
+  void* instance_of(ObjectPtr o) const;
+  int64_t reference_count(ObjectPtr o) const;  // 0 for an object that is not reference-counted
+  // Whether the object got the post-initialise notification (0).
+  bool postinitialized(ObjectPtr o) const;
 
   // ---- calls into the library ----
-  // Checked call by name with variants; a method of the engine base class answers when the extension
+  // Checked call by name with Variants; a method of the engine base class answers when the extension
   // class has none of that name.
-  CallResult call(zx_object o, std::string_view method, const std::vector<Value>& args);
+  CallResult call(ObjectPtr o, std::string_view method, const std::vector<Value>& args);
   // A call of a method of the class without an instance (null instance).
   CallResult call_static(std::string_view class_name, std::string_view method, const std::vector<Value>& args);
   // Direct call: each argument converted to its registered type and passed raw, the result read raw. A
   // refused argument or an unknown method is refused by the stand-in before the library is called.
-  CallResult call_direct(zx_object o, std::string_view method, const std::vector<Value>& args);
-  // Direct call with the caller's raw values.
-  bool ptrcall(zx_object o, std::string_view method, const void* const* args, void* ret);
+  CallResult call_direct(ObjectPtr o, std::string_view method, const std::vector<Value>& args);
+  // Direct call with the caller's raw values (`ret` a constructed value of the result type).
+  bool ptrcall(ObjectPtr o, std::string_view method, const void* const* args, void* ret);
   // Property access through the registered getter or setter.
-  CallResult get(zx_object o, std::string_view property);
-  CallResult set(zx_object o, std::string_view property, const Value& value);
+  CallResult get(ObjectPtr o, std::string_view property);
+  CallResult set(ObjectPtr o, std::string_view property, const Value& value);
   // Virtual calls the engine makes; false when the class does not answer the name and hash.
-  bool ready(zx_object o);
-  bool physics_process(zx_object o, double delta);
-  bool process(zx_object o, double delta);
-  bool call_virtual(zx_object o, const char* name, uint32_t hash, const void* const* args, void* ret);
+  bool ready(ObjectPtr o);
+  bool physics_process(ObjectPtr o, double delta);
+  bool process(ObjectPtr o, double delta);
+  bool call_virtual(ObjectPtr o, const char* name, uint32_t hash, const void* const* args, void* ret);
 
   // ---- engine classes and singletons ----
-  // The engine's own method of an engine object by name, exactly what the library's `object_call` gets.
-  CallResult engine_call(zx_object o, std::string_view method, const std::vector<Value>& args);
-  zx_object singleton(std::string_view name) const;  // "OS", "Engine"; else null
-  const MultiMeshState* multimesh(zx_object o) const;  // null when `o` is no MultiMesh
-  std::array<float, 2> plane_mesh_size(zx_object o) const;
-  zx_object node_multimesh(zx_object o) const;  // a MultiMeshInstance2D's multimesh
-  uint64_t redraws(zx_object o) const;          // queue_redraw calls on a node
+  // The engine's own method of an engine object by name, with Values (the method binds the library
+  // reaches through `object_method_bind_ptrcall`, argument types checked and converted).
+  CallResult engine_call(ObjectPtr o, std::string_view method, const std::vector<Value>& args);
+  ObjectPtr singleton(std::string_view name) const;  // "OS", "Engine", "ClassDB"; else null
+  const MultiMeshState* multimesh(ObjectPtr o) const;  // null when `o` is no MultiMesh
+  std::array<float, 2> plane_mesh_size(ObjectPtr o) const;
+  ObjectPtr node_multimesh(ObjectPtr o) const;  // a MultiMeshInstance2D's multimesh
+  uint64_t redraws(ObjectPtr o) const;          // queue_redraw calls on a node
   void set_user_data_dir(std::string dir) { user_data_dir_ = std::move(dir); }
   void set_interpolation_fraction(double f) { fraction_ = f; }
 
   // ---- counting ----
-  // Every service call of the library and every engine object call (the lookup itself is not counted).
+  // Every interface function the library calls and every engine method it calls through a bind (the
+  // lookup itself, and the functions the interface hands out for builtin values, are not counted).
   uint64_t engine_calls() const { return total_calls_; }
-  uint64_t service_calls(std::string_view service) const;
-  uint64_t object_calls(zx_object o, std::string_view method) const;
+  // Calls of one interface function by its interface name.
+  uint64_t service_calls(std::string_view name) const;
+  // Engine method calls on one object (through binds and `engine_call`), while it lives.
+  uint64_t object_calls(ObjectPtr o, std::string_view method) const;
   uint64_t off_thread_calls() const { return off_thread_calls_; }
   void reset_counts();
 
@@ -225,39 +289,44 @@ class Engine {
   std::vector<ErrorLine> take_errors();
   void clear_errors() { errors_.clear(); }
   // Appends to the captured list and writes the line to standard error.
-  void print_error(std::string message, std::string function, std::string file, int32_t line);
+  void print_error(std::string message, std::string function, std::string file, int32_t line,
+                   bool warning = false);
 
-  struct Object;  // an engine object
-  struct Services;
+  struct Object;     // an engine object
+  struct Interface;  // the interface functions and method binds
+  struct Bind;       // an engine method bind
 
  private:
-  Object* find(zx_object o) const;
-  Object* make_object(const std::string& engine_class);
+  Object* find(ObjectPtr o) const;
+  ClassRecord* find_class_mut(std::string_view name);
+  Object* make_object(size_t engine_class);
   void free_object(Object* obj);
   void add_reference(Object* obj);
-  void drop_reference(Object* obj);
-  void count(const char* service);
+  void drop_reference(Object* obj);  // the last one frees
+  bool unreference(Object* obj);     // true when the count reached 0; the object stays
+  void count(size_t function);
   CallResult call_method(Object* obj, const MethodRecord& m, const std::vector<Value>& args);
-  CallResult object_method(Object* obj, std::string_view method, const std::vector<Value>& args);
   void refuse(CallResult& r, int32_t code, int32_t argument, int32_t expected, const std::string& why);
+  void bind_call(Object* obj, const Bind& b, const void* const* args, void* ret);
 
   void* library_ = nullptr;
   bool linked_ = false;  // the extension is part of the program, not a loaded library
   std::string load_error_;
-  zx_initialization init_{};
+  GDExtensionInitialization init_{};
   std::vector<int32_t> levels_;
   int32_t current_level_ = -1;
   std::thread::id main_thread_;
-  std::vector<ClassRecord> classes_;
+  std::vector<std::unique_ptr<ClassRecord>> classes_;
   std::map<const void*, std::unique_ptr<Object>> objects_;
   std::unique_ptr<Object> os_;
   std::unique_ptr<Object> engine_singleton_;
+  std::unique_ptr<Object> classdb_;
+  std::vector<std::pair<std::string, std::string>> refused_binds_;
   std::string user_data_dir_;
   double fraction_ = 1.0;
   uint64_t total_calls_ = 0;
   uint64_t off_thread_calls_ = 0;
-  std::map<std::string, uint64_t, std::less<>> service_counts_;
-  std::map<std::pair<const void*, std::string>, uint64_t, std::less<>> object_counts_;
+  std::vector<uint64_t> function_counts_;  // by interface function
   std::vector<ErrorLine> errors_;
 };
 

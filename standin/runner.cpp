@@ -159,7 +159,7 @@ struct Cursor {
       skip_space();
       Value n;
       if (!number(n)) return false;
-      xy[k] = n.type == ZX_FLOAT ? n.f : static_cast<double>(n.i);
+      xy[k] = n.type == TYPE_FLOAT ? n.f : static_cast<double>(n.i);
       skip_space();
       if (peek() != (k == 0 ? ',' : ')')) return fail(k == 0 ? "v( needs x,y" : "v(x,y needs a closing )");
       ++pos;
@@ -290,7 +290,7 @@ bool parse_line(std::string_view line, const PrintedValue& printed, Command& out
   auto whole_number = [&](int64_t& into) {
     Value v;
     if (!c.value(v, 0)) return false;
-    if (v.type != ZX_INT || v.i < 0) return c.fail("expected a whole number");
+    if (v.type != TYPE_INT || v.i < 0) return c.fail("expected a whole number");
     into = v.i;
     return true;
   };
@@ -333,8 +333,8 @@ bool parse_line(std::string_view line, const PrintedValue& printed, Command& out
     if (!c.at_stop()) {
       Value f;
       if (!c.value(f, 0)) return bad(c.error);
-      if (f.type != ZX_FLOAT && f.type != ZX_INT) return bad("the fraction is a number");
-      out.fraction = f.type == ZX_FLOAT ? f.f : static_cast<double>(f.i);
+      if (f.type != TYPE_FLOAT && f.type != TYPE_INT) return bad("the fraction is a number");
+      out.fraction = f.type == TYPE_FLOAT ? f.f : static_cast<double>(f.i);
     }
   }
   if (op == Op::Set || op == Op::Call || op == Op::Static) {
@@ -399,35 +399,35 @@ std::string json_list(const std::vector<T>& xs, F&& each) {
 
 }  // namespace
 
-std::string to_json(const Value& v, const std::function<std::string(zx_object)>& class_of) {
+std::string to_json(const Value& v, const std::function<std::string(ObjectPtr)>& class_of) {
   static const char* const digits = "0123456789abcdef";
   auto number = [](auto x) { return format_double(static_cast<double>(x)); };
   auto integer = [](auto x) { return std::to_string(x); };
   auto inner = [&](const Value& e) { return to_json(e, class_of); };
   switch (v.type) {
-    case ZX_NIL: return "null";
-    case ZX_BOOL: return v.b ? "true" : "false";
-    case ZX_INT: return std::to_string(v.i);
-    case ZX_FLOAT: return format_double(v.f);
-    case ZX_STRING:
-    case ZX_STRING_NAME: return json_string(v.s);
-    case ZX_OBJECT:
+    case TYPE_NIL: return "null";
+    case TYPE_BOOL: return v.b ? "true" : "false";
+    case TYPE_INT: return std::to_string(v.i);
+    case TYPE_FLOAT: return format_double(v.f);
+    case TYPE_STRING:
+    case TYPE_STRING_NAME: return json_string(v.s);
+    case TYPE_OBJECT:
       if (v.object == nullptr) return "null";
       return "{\"object\":" + json_string(class_of ? class_of(v.object) : std::string("Object")) + "}";
-    case ZX_DICTIONARY: {
+    case TYPE_DICTIONARY: {
       std::string out = "{";
       for (size_t k = 0; k < v.keys.size() && k < v.items.size(); ++k) {
         if (k != 0) out += ',';
         const Value& key = v.keys[k];
-        bool text = key.type == ZX_STRING || key.type == ZX_STRING_NAME;
+        bool text = key.type == TYPE_STRING || key.type == TYPE_STRING_NAME;
         out += json_string(text ? key.s : to_json(key, class_of));
         out += ':';
         out += to_json(v.items[k], class_of);
       }
       return out + "}";
     }
-    case ZX_ARRAY: return json_list(v.items, inner);
-    case ZX_PACKED_BYTE_ARRAY: {
+    case TYPE_ARRAY: return json_list(v.items, inner);
+    case TYPE_PACKED_BYTE_ARRAY: {
       std::string out = "\"hex:";
       for (uint8_t b : v.bytes) {
         out += digits[b >> 4];
@@ -435,12 +435,12 @@ std::string to_json(const Value& v, const std::function<std::string(zx_object)>&
       }
       return out + "\"";
     }
-    case ZX_PACKED_INT32_ARRAY: return json_list(v.i32, integer);
-    case ZX_PACKED_INT64_ARRAY: return json_list(v.i64, integer);
-    case ZX_PACKED_FLOAT32_ARRAY: return json_list(v.f32, number);
-    case ZX_PACKED_FLOAT64_ARRAY: return json_list(v.f64, number);
-    case ZX_PACKED_STRING_ARRAY: return json_list(v.strings, [](const std::string& s) { return json_string(s); });
-    case ZX_PACKED_VECTOR2_ARRAY: {
+    case TYPE_PACKED_INT32_ARRAY: return json_list(v.i32, integer);
+    case TYPE_PACKED_INT64_ARRAY: return json_list(v.i64, integer);
+    case TYPE_PACKED_FLOAT32_ARRAY: return json_list(v.f32, number);
+    case TYPE_PACKED_FLOAT64_ARRAY: return json_list(v.f64, number);
+    case TYPE_PACKED_STRING_ARRAY: return json_list(v.strings, [](const std::string& s) { return json_string(s); });
+    case TYPE_PACKED_VECTOR2_ARRAY: {
       std::string out = "[";
       for (size_t k = 0; k + 1 < v.vec2.size(); k += 2)
         out += (k != 0 ? ",[" : "[") + number(v.vec2[k]) + "," + number(v.vec2[k + 1]) + "]";
@@ -533,7 +533,7 @@ in registration order ("returns" is null for a method that returns nothing).
 
 Runner::~Runner() { free_all(); }
 
-zx_object Runner::object(const std::string& name) const {
+ObjectPtr Runner::object(const std::string& name) const {
   auto it = objects_.find(name);
   return it == objects_.end() ? nullptr : it->second;
 }
@@ -542,7 +542,7 @@ void Runner::free_all() {
   while (!order_.empty()) {
     std::string name = order_.back();
     order_.pop_back();
-    zx_object o = objects_[name];
+    ObjectPtr o = objects_[name];
     objects_.erase(name);
     if (!engine_.alive(o)) continue;
     if (engine_.reference_count(o) > 0)
@@ -554,7 +554,7 @@ void Runner::free_all() {
 
 void Runner::print_value(int64_t line, const Value& value) {
   out_ << "{\"line\":" << line << ",\"ok\":true,\"value\":"
-       << to_json(value, [this](zx_object o) { return engine_.class_of(o); }) << "}\n";
+       << to_json(value, [this](ObjectPtr o) { return engine_.class_of(o); }) << "}\n";
   out_.flush();
   printed_[line] = value;
 }
@@ -588,7 +588,7 @@ void Runner::run_line(std::string_view text, int64_t line_no) {
 }
 
 void Runner::execute(const Command& c, int64_t line) {
-  auto target = [&](zx_object& o) {
+  auto target = [&](ObjectPtr& o) {
     o = object(c.target);
     if (o != nullptr && engine_.alive(o)) return true;
     print_error(line, "no object named " + c.target);
@@ -605,7 +605,7 @@ void Runner::execute(const Command& c, int64_t line) {
                                              std::to_string(r.error.expected) + ")"));
   };
   size_t mark = engine_.errors().size();
-  zx_object o = nullptr;
+  ObjectPtr o = nullptr;
   switch (c.op) {
     case Op::None: return;
     case Op::New: {
@@ -639,19 +639,19 @@ void Runner::execute(const Command& c, int64_t line) {
       return quiet(mark);
     case Op::Frames: {
       // Several nodes, named with commas between, take each frame in turn (a host and its clients).
-      std::vector<zx_object> nodes;
+      std::vector<ObjectPtr> nodes;
       size_t from = 0;
       const std::string all = c.target;
       while (from <= all.size()) {
         const size_t comma = std::min(all.find(',', from), all.size());
         const std::string one = all.substr(from, comma - from);
-        zx_object n = object(one);
+        ObjectPtr n = object(one);
         if (n == nullptr || !engine_.alive(n)) return print_error(line, "no object named " + one);
         nodes.push_back(n);
         from = comma + 1;
       }
       for (int64_t k = 0; k < c.count; ++k) {
-        for (zx_object n : nodes) {
+        for (ObjectPtr n : nodes) {
           bool physics = engine_.physics_process(n, k_physics_delta);
           engine_.set_interpolation_fraction(c.fraction);
           bool drawn = engine_.process(n, k_physics_delta);

@@ -36,7 +36,7 @@ bool parse_value(std::string_view text, const PrintedValue& printed, Value& out,
 // packed arrays as arrays, bytes as "hex:…", vectors, rectangles, boxes and colours as arrays of numbers,
 // floats in the shortest text that reads back to the same double ("inf", "-inf", "nan" as strings), an
 // Object as {"object":CLASS} or null.
-std::string to_json(const Value& value, const std::function<std::string(zx_object)>& class_of = {});
+std::string to_json(const Value& value, const std::function<std::string(ObjectPtr)>& class_of = {});
 std::string json_string(std::string_view text);
 std::string format_double(double x);
 
@@ -56,7 +56,7 @@ class Runner {
   // Runs every line of a script.
   void run(std::istream& in);
   // The objects the script holds, by name.
-  zx_object object(const std::string& name) const;
+  ObjectPtr object(const std::string& name) const;
   void free_all();
 
  private:
@@ -67,7 +67,7 @@ class Runner {
 
   Engine& engine_;
   std::ostream& out_;
-  std::map<std::string, zx_object> objects_;
+  std::map<std::string, ObjectPtr> objects_;
   std::vector<std::string> order_;  // creation order, freed in reverse
   std::map<int64_t, Value> printed_;
 };

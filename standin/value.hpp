@@ -1,12 +1,9 @@
-// The stand-in engine's own value type and its crossing of the C boundary.
+// The stand-in engine's own value type, as tests write and read values.
 //
-// A `Value` holds one engine value by value (arrays and dictionaries included). Values the stand-in hands
-// to the library become objects of its own (`to_variant`), with the engine's reference counting; values
-// the library hands back are read only through their `ops` (`read_variant`, `take_variant`), never by
-// layout.
+// A `Value` holds one engine value by value (arrays and dictionaries included). Crossing into the library,
+// a Value becomes an engine value of the stand-in's own layout (standin/blocks.hpp); what the library hands
+// back is read from that layout into a Value again.
 #pragma once
-
-#include "binding/zx_interface.h"
 
 #include <array>
 #include <cstdint>
@@ -17,13 +14,40 @@
 
 namespace standin {
 
+// An engine object: the pointer the library holds.
+using ObjectPtr = void*;
+
+// The interface's variant type numbers the stand-in knows.
+inline constexpr uint32_t TYPE_NIL = 0;
+inline constexpr uint32_t TYPE_BOOL = 1;
+inline constexpr uint32_t TYPE_INT = 2;
+inline constexpr uint32_t TYPE_FLOAT = 3;
+inline constexpr uint32_t TYPE_STRING = 4;
+inline constexpr uint32_t TYPE_VECTOR2 = 5;
+inline constexpr uint32_t TYPE_RECT2 = 7;
+inline constexpr uint32_t TYPE_VECTOR3 = 9;
+inline constexpr uint32_t TYPE_AABB = 16;
+inline constexpr uint32_t TYPE_COLOR = 20;
+inline constexpr uint32_t TYPE_STRING_NAME = 21;
+inline constexpr uint32_t TYPE_OBJECT = 24;
+inline constexpr uint32_t TYPE_DICTIONARY = 27;
+inline constexpr uint32_t TYPE_ARRAY = 28;
+inline constexpr uint32_t TYPE_PACKED_BYTE_ARRAY = 29;
+inline constexpr uint32_t TYPE_PACKED_INT32_ARRAY = 30;
+inline constexpr uint32_t TYPE_PACKED_INT64_ARRAY = 31;
+inline constexpr uint32_t TYPE_PACKED_FLOAT32_ARRAY = 32;
+inline constexpr uint32_t TYPE_PACKED_FLOAT64_ARRAY = 33;
+inline constexpr uint32_t TYPE_PACKED_STRING_ARRAY = 34;
+inline constexpr uint32_t TYPE_PACKED_VECTOR2_ARRAY = 35;
+inline constexpr uint32_t TYPE_MAX = 39;  // the end of the interface's enumeration
+
 struct Value {
-  zx_variant_type type = ZX_NIL;
+  uint32_t type = TYPE_NIL;
   bool b = false;
   int64_t i = 0;
   double f = 0.0;
   std::array<float, 6> v{};  // Vector2 x y, Rect2 x y w h, Vector3 x y z, AABB, Color r g b a
-  zx_object object = nullptr;
+  ObjectPtr object = nullptr;
   std::string s;                     // String, StringName (UTF-8)
   std::vector<uint8_t> bytes;        // PackedByteArray
   std::vector<int32_t> i32;          // PackedInt32Array
@@ -44,7 +68,7 @@ struct Value {
   static Value rect2(float x, float y, float w, float h);
   static Value color(float r, float g, float b, float a);
   static Value aabb(std::array<float, 6> box);
-  static Value object_ref(zx_object o);  // null gives a null Object
+  static Value object_ref(ObjectPtr o);  // null gives a null Object
   static Value array(std::vector<Value> elements);
   static Value dictionary(std::vector<Value> dict_keys, std::vector<Value> values);
   static Value packed_bytes(std::vector<uint8_t> x);
@@ -64,8 +88,11 @@ struct Value {
 
 // "Nil", "bool", "int", ... "PackedVector2Array"; "?" for a number outside the enumeration.
 const char* type_name(uint32_t type);
+// The kinds the stand-in keeps out of line and counts references to.
 bool is_refcounted_kind(uint32_t type);
-// Floats of a vector, rectangle, box or colour kept inline in a variant; 0 for the other kinds.
+// Whether the stand-in has a layout for values of the type.
+bool is_known_type(uint32_t type);
+// Floats of a vector, rectangle, box or colour; 0 for the other kinds.
 size_t inline_float_count(uint32_t type);
 
 // The engine's conversion rules: same type; bool, int and float among each other; String and StringName;
@@ -78,16 +105,7 @@ std::optional<Value> convert(const Value& value, uint32_t to);
 
 float to_float32(double x);
 
-// A variant holding a new reference to a stand-in object (or the plain value inline). Release it with
-// `release_variant` once the library is done with it.
-zx_variant to_variant(const Value& value);
-void release_variant(zx_variant& var);
-// Reads a variant through its objects' ops; the variant keeps its reference.
-Value read_variant(const zx_variant& var);
-// Reads a variant and releases its reference, leaving Nil.
-Value take_variant(zx_variant& var);
-
-// Stand-in value objects alive now (every one the library was handed and has not released).
+// Engine value blocks alive now (texts, arrays, dictionaries, packed storage, boxes), whoever made them.
 int64_t live_value_objects();
 
 }  // namespace standin

@@ -1,7 +1,8 @@
-// A tiny extension that speaks the C boundary directly, so the stand-in engine can be tested on its own.
-// `Counter` (base RefCounted) appears at the core level, `Probe` (base MultiMeshInstance2D) at the scene
-// level. Its values are objects of its own layout, so the engine can only read them through their ops.
-#include "binding/zx_interface.h"
+// A tiny extension that speaks the engine's extension interface directly, so the stand-in engine can be
+// tested on its own. `Counter` (base RefCounted) appears at the core level, `Probe` (base
+// MultiMeshInstance2D) at the scene level. Every value it makes goes through the interface's constructors,
+// destructors and builtin methods; every engine method through a method bind.
+#include "binding/extension_interface.h"
 
 #include <cstring>
 #include <string>
@@ -10,121 +11,115 @@
 
 namespace {
 
-zx_print_error_fn print_error;
-zx_register_class_fn register_class;
-zx_class_exists_fn class_exists;
-zx_unregister_class_fn unregister_class;
-zx_register_method_fn register_method;
-zx_register_property_fn register_property;
-zx_register_constant_fn register_constant;
-zx_object_construct_fn object_construct;
-zx_object_set_instance_fn object_set_instance;
-zx_object_destroy_fn object_destroy;
-zx_object_reference_fn object_reference;
-zx_object_unreference_fn object_unreference;
-zx_object_call_fn object_call;
-zx_global_get_singleton_fn global_get_singleton;
-void* g_library;
-int64_t g_live;  // value objects of this library alive
+// ---- the interface ----
 
-// ---- values of our own layout ----
+struct Api {
+  GDExtensionInterfacePrintError print_error;
+  GDExtensionInterfaceVariantNewCopy variant_new_copy;
+  GDExtensionInterfaceVariantNewNil variant_new_nil;
+  GDExtensionInterfaceVariantDestroy variant_destroy;
+  GDExtensionInterfaceVariantGetType variant_get_type;
+  GDExtensionInterfaceGetVariantFromTypeConstructor from_type;
+  GDExtensionInterfaceGetVariantToTypeConstructor to_type;
+  GDExtensionInterfaceVariantGetPtrConstructor constructor;
+  GDExtensionInterfaceVariantGetPtrDestructor destructor;
+  GDExtensionInterfaceVariantGetPtrBuiltinMethod builtin_method;
+  GDExtensionInterfaceStringNewWithUtf8CharsAndLen2 string_new;
+  GDExtensionInterfaceStringToUtf8Chars string_to_utf8;
+  GDExtensionInterfaceStringNameNewWithUtf8CharsAndLen string_name_new;
+  GDExtensionInterfaceDictionaryOperatorIndex dictionary_index;
+  GDExtensionInterfacePackedStringArrayOperatorIndexConst packed_string_at;
+  GDExtensionInterfaceClassdbConstructObject2 construct_object;
+  GDExtensionInterfaceClassdbGetMethodBind get_method_bind;
+  GDExtensionInterfaceClassdbRegisterExtensionClass4 register_class;
+  GDExtensionInterfaceClassdbRegisterExtensionClassMethod register_method;
+  GDExtensionInterfaceClassdbRegisterExtensionClassProperty register_property;
+  GDExtensionInterfaceClassdbRegisterExtensionClassIntegerConstant register_constant;
+  GDExtensionInterfaceClassdbUnregisterExtensionClass unregister_class;
+  GDExtensionInterfaceObjectSetInstance object_set_instance;
+  GDExtensionInterfaceObjectMethodBindPtrcall ptrcall;
+  GDExtensionInterfaceGlobalGetSingleton get_singleton;
+} api;
 
-struct Text : zx_obj {
-  std::string s;
-  int64_t refs = 1;
+GDExtensionClassLibraryPtr g_library;
+
+template <class F>
+bool fetch(GDExtensionInterfaceGetProcAddress get_proc, const char* name, F& into) {
+  into = reinterpret_cast<F>(reinterpret_cast<void*>(get_proc(name)));
+  return into != nullptr;
+}
+
+// A StringName (or String) for the library's lifetime or a scope.
+struct Name {
+  void* block = nullptr;
+  bool is_string = false;
+  explicit Name(const char* s, bool string = false) : is_string(string) {
+    const auto n = static_cast<GDExtensionInt>(std::strlen(s));
+    if (string)
+      api.string_new(&block, s, n);
+    else
+      api.string_name_new(&block, s, n);
+  }
+  Name(const Name&) = delete;
+  Name& operator=(const Name&) = delete;
+  ~Name() { api.destructor(is_string ? GDEXTENSION_VARIANT_TYPE_STRING : GDEXTENSION_VARIANT_TYPE_STRING_NAME)(&block); }
 };
-struct Dict : zx_obj {
-  std::vector<std::pair<std::string, zx_variant>> entries;  // plain values only
-  int64_t refs = 1;
-};
 
-zx_variant nil() {
-  zx_variant v;
-  std::memset(&v, 0, sizeof v);
-  return v;
+std::string text_of(const void* string_block) {
+  std::string out(static_cast<size_t>(api.string_to_utf8(string_block, nullptr, 0)), '\0');
+  api.string_to_utf8(string_block, out.data(), static_cast<GDExtensionInt>(out.size()));
+  return out;
 }
 
-zx_variant text_variant(std::string s);
-
-const zx_obj_ops text_ops = {
-    [](zx_obj* o) { ++static_cast<Text*>(o)->refs; },
-    [](zx_obj* o) {
-      if (--static_cast<Text*>(o)->refs == 0) {
-        delete static_cast<Text*>(o);
-        --g_live;
-      }
-    },
-    [](const zx_obj* o) { return static_cast<int64_t>(static_cast<const Text*>(o)->s.size()); },
-    [](const zx_obj* o) { return static_cast<const void*>(static_cast<const Text*>(o)->s.data()); },
-    [](const zx_obj*, int64_t, zx_variant* out) { *out = nil(); },
-    [](const zx_obj*, int64_t, zx_variant* out) { *out = nil(); }};
-
-const zx_obj_ops dict_ops = {
-    [](zx_obj* o) { ++static_cast<Dict*>(o)->refs; },
-    [](zx_obj* o) {
-      if (--static_cast<Dict*>(o)->refs == 0) {
-        delete static_cast<Dict*>(o);
-        --g_live;
-      }
-    },
-    [](const zx_obj* o) { return static_cast<int64_t>(static_cast<const Dict*>(o)->entries.size()); },
-    [](const zx_obj*) { return static_cast<const void*>(nullptr); },
-    [](const zx_obj* o, int64_t i, zx_variant* out) { *out = static_cast<const Dict*>(o)->entries[static_cast<size_t>(i)].second; },
-    [](const zx_obj* o, int64_t i, zx_variant* out) {
-      *out = text_variant(static_cast<const Dict*>(o)->entries[static_cast<size_t>(i)].first);
-    }};
-
-zx_variant text_variant(std::string s) {
-  auto* t = new Text;
-  t->ops = &text_ops;
-  t->type = ZX_STRING;
-  t->s = std::move(s);
-  ++g_live;
-  zx_variant v = nil();
-  v.type = ZX_STRING;
-  v.u.obj = t;
-  return v;
+// Replaces the String at `ret` (a constructed one) with `s`.
+void set_string(void* ret, const std::string& s) {
+  api.destructor(GDEXTENSION_VARIANT_TYPE_STRING)(ret);
+  api.string_new(ret, s.data(), static_cast<GDExtensionInt>(s.size()));
 }
 
-zx_variant int_variant(int64_t x) {
-  zx_variant v = nil();
-  v.type = ZX_INT;
-  v.u.i = x;
-  return v;
+// ---- engine methods ----
+
+struct Binds {
+  GDExtensionMethodBindPtr notification, init_ref, unreference, set_use_colors, set_use_custom_data, set_mesh,
+      set_instance_count, get_instance_count, set_multimesh, get_fraction, get_user_data_dir, crash, class_exists;
+} binds;
+
+GDExtensionMethodBindPtr bind(const char* cls, const char* method, GDExtensionInt hash) {
+  Name c(cls), m(method);
+  return api.get_method_bind(&c.block, &m.block, hash);
 }
 
-zx_variant float_variant(double x) {
-  zx_variant v = nil();
-  v.type = ZX_FLOAT;
-  v.u.f = x;
-  return v;
+void call(GDExtensionMethodBindPtr b, void* object, std::vector<const void*> args = {}, void* ret = nullptr) {
+  api.ptrcall(b, object, args.data(), ret);
 }
 
-std::string read_text(const zx_obj* o) {
-  if (o == nullptr) return {};
-  return std::string(static_cast<const char*>(o->ops->data(o)), static_cast<size_t>(o->ops->size(o)));
+GDExtensionObjectPtr singleton(const char* name) {
+  Name n(name);
+  return api.get_singleton(&n.block);
 }
 
-void release(zx_variant& v) {
-  if ((v.type == ZX_STRING || v.type == ZX_STRING_NAME || v.type >= ZX_DICTIONARY) && v.u.obj != nullptr)
-    v.u.obj->ops->release(v.u.obj);
-  v = nil();
+// An engine object, post-initialised, with the first reference taken when it is reference-counted.
+GDExtensionObjectPtr construct(const char* cls, bool counted) {
+  Name n(cls);
+  GDExtensionObjectPtr o = api.construct_object(&n.block);
+  const int64_t what = 0;
+  const uint8_t reversed = 0;
+  call(binds.notification, o, {&what, &reversed});
+  uint8_t ok = 0;
+  if (counted) call(binds.init_ref, o, {}, &ok);
+  return o;
 }
 
-// A call of an engine method with plain or engine-made arguments.
-zx_variant engine(zx_object o, const char* method, std::vector<zx_variant> args = {}) {
-  std::vector<const zx_variant*> ptrs;
-  for (const zx_variant& a : args) ptrs.push_back(&a);
-  zx_variant ret = nil();
-  zx_call_error err{};
-  object_call(o, method, ptrs.data(), static_cast<int64_t>(ptrs.size()), &ret, &err);
-  return ret;
+void let_go(GDExtensionObjectPtr o) {
+  uint8_t last = 0;
+  call(binds.unreference, o, {}, &last);
+  if (last) api.print_error("the engine let go of an object it holds", "let_go", __FILE__, __LINE__, 0);
 }
 
 // ---- the classes ----
 
 struct Probe {
-  zx_object self = nullptr;
+  GDExtensionObjectPtr self = nullptr;
   int64_t value = 7;
   int64_t ready = 0, physics = 0, process = 0;
   double last_delta = 0.0;
@@ -135,303 +130,403 @@ struct Counter {
   int64_t refs_seen = 0;
 };
 
-zx_object create_probe(void*) {
+Name* n_probe;
+Name* n_counter;
+
+GDExtensionObjectPtr create_probe(void*, GDExtensionBool notify) {
+  Name base("MultiMeshInstance2D");
   auto* p = new Probe;
-  p->self = object_construct("MultiMeshInstance2D");
-  object_set_instance(p->self, "Probe", p);
+  p->self = api.construct_object(&base.block);
+  api.object_set_instance(p->self, &n_probe->block, p);
+  const int64_t what = 0;
+  const uint8_t reversed = 0;
+  if (notify) call(binds.notification, p->self, {&what, &reversed});
   return p->self;
 }
 
-void free_probe(void*, void* instance) {
-  auto* p = static_cast<Probe*>(instance);
-  delete p;
-}
+void free_probe(void*, GDExtensionClassInstancePtr instance) { delete static_cast<Probe*>(instance); }
 
-zx_object create_counter(void*) {
-  auto* c = new Counter;
-  zx_object o = object_construct("RefCounted");
-  object_set_instance(o, "Counter", c);
+GDExtensionObjectPtr create_counter(void*, GDExtensionBool notify) {
+  Name base("RefCounted");
+  GDExtensionObjectPtr o = api.construct_object(&base.block);
+  api.object_set_instance(o, &n_counter->block, new Counter);
+  const int64_t what = 0;
+  const uint8_t reversed = 0;
+  if (notify) call(binds.notification, o, {&what, &reversed});
   return o;
 }
 
-void free_counter(void*, void* instance) { delete static_cast<Counter*>(instance); }
+void free_counter(void*, GDExtensionClassInstancePtr instance) { delete static_cast<Counter*>(instance); }
 
-void probe_ready(void* instance, const void* const*, void*) { ++static_cast<Probe*>(instance)->ready; }
-void probe_physics(void* instance, const void* const* args, void*) {
+void probe_ready(GDExtensionClassInstancePtr instance, const GDExtensionConstTypePtr*, GDExtensionTypePtr) {
+  ++static_cast<Probe*>(instance)->ready;
+}
+void probe_physics(GDExtensionClassInstancePtr instance, const GDExtensionConstTypePtr* args, GDExtensionTypePtr) {
   auto* p = static_cast<Probe*>(instance);
   ++p->physics;
   p->last_delta = *static_cast<const double*>(args[0]);
 }
-void probe_process(void* instance, const void* const* args, void*) {
+void probe_process(GDExtensionClassInstancePtr instance, const GDExtensionConstTypePtr* args, GDExtensionTypePtr) {
   auto* p = static_cast<Probe*>(instance);
   ++p->process;
   p->last_delta = *static_cast<const double*>(args[0]);
 }
 
-zx_virtual_fn probe_virtual(void*, const char* name, uint32_t hash) {
-  if (std::strcmp(name, "_ready") == 0 && hash == 0xbfdd6d64u) return probe_ready;
-  if (std::strcmp(name, "_physics_process") == 0 && hash == 0x1647d661u) return probe_physics;
-  if (std::strcmp(name, "_process") == 0 && hash == 0x1647d661u) return probe_process;
+GDExtensionClassCallVirtual probe_virtual(void*, GDExtensionConstStringNamePtr name, uint32_t hash) {
+  void* as_string = nullptr;
+  const void* args[] = {name};
+  api.constructor(GDEXTENSION_VARIANT_TYPE_STRING, 2)(&as_string, args);  // String from StringName
+  const std::string n = text_of(&as_string);
+  api.destructor(GDEXTENSION_VARIANT_TYPE_STRING)(&as_string);
+  if (n == "_ready" && hash == 3218959716u) return probe_ready;
+  if (n == "_physics_process" && hash == 373806689u) return probe_physics;
+  if (n == "_process" && hash == 373806689u) return probe_process;
   return nullptr;
 }
 
-// Each method has one body over variants; the checked entry hands it the arguments as they came, the
-// direct entry wraps its raw values in variants first.
-using Body = zx_variant (*)(void* instance, const zx_variant* const* args, zx_call_error* err);
+// Each method has one body in the direct-call convention (`ret` a constructed value of the result type);
+// the checked entry turns its Variants into raw values first and the result back. A body answers false
+// for a call its guard refuses.
+using Body = bool (*)(void* instance, const void* const* args, void* ret);
+
+struct Arg {
+  GDExtensionVariantType type;
+  GDExtensionClassMethodArgumentMetadata meta;
+  const char* name;
+};
 
 struct MethodDef {
   const char* name;
   uint32_t flags;
   Body body;
-  std::vector<zx_arg_info> args;
+  std::vector<Arg> args;
   bool has_return;
-  uint32_t return_type;
+  GDExtensionVariantType return_type;
 };
 
-void checked(void* userdata, void* instance, const zx_variant* const* args, int64_t argc, zx_variant* ret,
-             zx_call_error* err) {
-  const auto* def = static_cast<const MethodDef*>(userdata);
-  if (argc != static_cast<int64_t>(def->args.size())) {
-    err->error = argc < static_cast<int64_t>(def->args.size()) ? ZX_CALL_ERROR_TOO_FEW_ARGUMENTS
-                                                              : ZX_CALL_ERROR_TOO_MANY_ARGUMENTS;
-    err->expected = static_cast<int32_t>(def->args.size());
-    return;
-  }
-  for (size_t k = 0; k < def->args.size(); ++k)
-    if (def->args[k].type != ZX_NIL && args[k]->type != def->args[k].type) {
-      *err = {ZX_CALL_ERROR_INVALID_ARGUMENT, static_cast<int32_t>(k), static_cast<int32_t>(def->args[k].type)};
-      return;
-    }
-  *ret = def->body(instance, args, err);
+struct alignas(8) Raw {
+  unsigned char bytes[24];
+};
+
+bool has_destructor(GDExtensionVariantType t) {
+  return t == GDEXTENSION_VARIANT_TYPE_STRING || t == GDEXTENSION_VARIANT_TYPE_DICTIONARY ||
+         t == GDEXTENSION_VARIANT_TYPE_PACKED_STRING_ARRAY;
 }
 
-void direct(void* userdata, void* instance, const void* const* args, void* ret) {
+void construct_empty(GDExtensionVariantType t, Raw& r) {
+  std::memset(&r, 0, sizeof r);
+  if (t == GDEXTENSION_VARIANT_TYPE_NIL) api.variant_new_nil(&r);
+  if (has_destructor(t)) api.constructor(t, 0)(&r, nullptr);
+}
+
+void destroy(GDExtensionVariantType t, Raw& r) {
+  if (t == GDEXTENSION_VARIANT_TYPE_NIL) api.variant_destroy(&r);
+  if (has_destructor(t)) api.destructor(t)(&r);
+}
+
+void checked(void* userdata, GDExtensionClassInstancePtr instance, const GDExtensionConstVariantPtr* args,
+             GDExtensionInt argc, GDExtensionVariantPtr ret, GDExtensionCallError* err) {
   const auto* def = static_cast<const MethodDef*>(userdata);
-  std::vector<zx_variant> vars;
-  for (size_t k = 0; k < def->args.size(); ++k) {
-    uint32_t t = def->args[k].type;
-    zx_variant v = nil();
-    if (t == ZX_NIL) {
-      v = *static_cast<const zx_variant*>(args[k]);
-    } else {
-      v.type = t;
-      if (t == ZX_INT) v.u.i = *static_cast<const int64_t*>(args[k]);
-      if (t == ZX_STRING || t >= ZX_DICTIONARY) v.u.obj = *static_cast<zx_obj* const*>(args[k]);
-    }
-    vars.push_back(v);
+  err->error = GDEXTENSION_CALL_OK;
+  const auto want = static_cast<GDExtensionInt>(def->args.size());
+  if (argc != want) {
+    err->error = argc < want ? GDEXTENSION_CALL_ERROR_TOO_FEW_ARGUMENTS : GDEXTENSION_CALL_ERROR_TOO_MANY_ARGUMENTS;
+    err->expected = static_cast<int32_t>(want);
+    return;
   }
-  std::vector<const zx_variant*> ptrs;
-  for (const zx_variant& v : vars) ptrs.push_back(&v);
-  zx_call_error err{};
-  zx_variant r = def->body(instance, ptrs.data(), &err);
-  if (!def->has_return || err.error != 0) return release(r);
-  uint32_t t = def->return_type;
-  if (t == ZX_NIL) *static_cast<zx_variant*>(ret) = r;
-  if (t == ZX_INT) *static_cast<int64_t*>(ret) = r.u.i;
-  if (t == ZX_FLOAT) *static_cast<double*>(ret) = r.u.f;
-  if (t == ZX_STRING || t >= ZX_DICTIONARY) *static_cast<zx_obj**>(ret) = r.u.obj;
+  std::vector<Raw> raw(def->args.size());
+  std::vector<const void*> ptrs(def->args.size());
+  for (size_t k = 0; k < def->args.size(); ++k) {
+    const GDExtensionVariantType t = def->args[k].type;
+    if (t == GDEXTENSION_VARIANT_TYPE_NIL) {
+      ptrs[k] = args[k];
+      continue;
+    }
+    if (api.variant_get_type(args[k]) != t) {
+      for (size_t j = 0; j < k; ++j) destroy(def->args[j].type, raw[j]);
+      *err = {GDEXTENSION_CALL_ERROR_INVALID_ARGUMENT, static_cast<int32_t>(k), static_cast<int32_t>(t)};
+      return;
+    }
+    api.to_type(t)(&raw[k], const_cast<void*>(args[k]));
+    ptrs[k] = &raw[k];
+  }
+  Raw result;
+  construct_empty(def->return_type, result);
+  if (!def->body(instance, ptrs.data(), &result)) {
+    // The guard's code is outside the enumeration: stored as the 4 bytes it is.
+    const int32_t guard = 1337;
+    std::memcpy(&err->error, &guard, sizeof guard);
+  } else if (def->has_return) {
+    api.variant_destroy(ret);
+    if (def->return_type == GDEXTENSION_VARIANT_TYPE_NIL)
+      api.variant_new_copy(ret, &result);
+    else
+      api.from_type(def->return_type)(ret, &result);
+  }
+  destroy(def->return_type, result);
+  for (size_t k = 0; k < def->args.size(); ++k)
+    if (def->args[k].type != GDEXTENSION_VARIANT_TYPE_NIL) destroy(def->args[k].type, raw[k]);
+}
+
+void direct(void* userdata, GDExtensionClassInstancePtr instance, const GDExtensionConstTypePtr* args,
+            GDExtensionTypePtr ret) {
+  static_cast<const MethodDef*>(userdata)->body(instance, args, ret);
 }
 
 Probe* probe(void* instance) { return static_cast<Probe*>(instance); }
+int64_t int_arg(const void* const* a, int k) { return *static_cast<const int64_t*>(a[k]); }
+
+constexpr auto T_NIL = GDEXTENSION_VARIANT_TYPE_NIL;
+constexpr auto T_INT = GDEXTENSION_VARIANT_TYPE_INT;
+constexpr auto T_FLOAT = GDEXTENSION_VARIANT_TYPE_FLOAT;
+constexpr auto T_STRING = GDEXTENSION_VARIANT_TYPE_STRING;
+constexpr auto T_DICTIONARY = GDEXTENSION_VARIANT_TYPE_DICTIONARY;
+constexpr auto T_STRINGS = GDEXTENSION_VARIANT_TYPE_PACKED_STRING_ARRAY;
+constexpr auto M_NONE = GDEXTENSION_METHOD_ARGUMENT_METADATA_NONE;
 
 std::vector<MethodDef> probe_methods() {
   return {
-      {"get_value", 5, [](void* i, const zx_variant* const*, zx_call_error*) { return int_variant(probe(i)->value); },
-       {}, true, ZX_INT},
+      {"get_value", 5,
+       [](void* i, const void* const*, void* ret) {
+         *static_cast<int64_t*>(ret) = probe(i)->value;
+         return true;
+       },
+       {}, true, T_INT},
       {"set_value", 1,
-       [](void* i, const zx_variant* const* a, zx_call_error*) {
-         probe(i)->value = a[0]->u.i;
-         return nil();
+       [](void* i, const void* const* a, void*) {
+         probe(i)->value = int_arg(a, 0);
+         return true;
        },
-       {{ZX_INT, ZX_META_INT64, "value"}}, false, ZX_NIL},
+       {{T_INT, GDEXTENSION_METHOD_ARGUMENT_METADATA_INT_IS_INT64, "value"}}, false, T_NIL},
       {"echo", 5,
-       [](void*, const zx_variant* const* a, zx_call_error*) {
-         zx_variant v = *a[0];
-         if ((v.type == ZX_STRING || v.type == ZX_STRING_NAME || v.type >= ZX_DICTIONARY) && v.u.obj != nullptr)
-           v.u.obj->ops->retain(v.u.obj);
-         return v;
+       [](void*, const void* const* a, void* ret) {
+         api.variant_destroy(ret);
+         api.variant_new_copy(ret, a[0]);
+         return true;
        },
-       {{ZX_NIL, ZX_META_NONE, "x"}}, true, ZX_NIL},
+       {{T_NIL, M_NONE, "x"}}, true, T_NIL},
       {"join", 5,
-       [](void*, const zx_variant* const* a, zx_call_error*) {
-         const zx_obj* o = a[0]->u.obj;
+       [](void*, const void* const* a, void* ret) {
+         Name size_name("size");
+         auto size = api.builtin_method(T_STRINGS, &size_name.block, 3173160232);
+         int64_t n = 0;
+         size(const_cast<void*>(a[0]), nullptr, &n, 0);
          std::string out;
-         for (int64_t k = 0; o != nullptr && k < o->ops->size(o); ++k) {
-           zx_variant e = nil();
-           o->ops->get(o, k, &e);
-           out += (k != 0 ? "+" : "") + read_text(e.u.obj);
-           release(e);
-         }
-         return text_variant(out);
+         for (int64_t k = 0; k < n; ++k) out += (k != 0 ? "+" : "") + text_of(api.packed_string_at(a[0], k));
+         set_string(ret, out);
+         return true;
        },
-       {{ZX_PACKED_STRING_ARRAY, ZX_META_NONE, "parts"}}, true, ZX_STRING},
+       {{T_STRINGS, M_NONE, "parts"}}, true, T_STRING},
       {"stats", 5,
-       [](void* i, const zx_variant* const*, zx_call_error*) {
-         auto* d = new Dict;
-         d->ops = &dict_ops;
-         d->type = ZX_DICTIONARY;
-         ++g_live;
-         d->entries = {{"ready", int_variant(probe(i)->ready)},
-                       {"physics", int_variant(probe(i)->physics)},
-                       {"process", int_variant(probe(i)->process)},
-                       {"delta", float_variant(probe(i)->last_delta)}};
-         zx_variant v = nil();
-         v.type = ZX_DICTIONARY;
-         v.u.obj = d;
-         return v;
+       [](void* i, const void* const*, void* ret) {
+         void* d = nullptr;
+         api.constructor(T_DICTIONARY, 0)(&d, nullptr);
+         const Probe& p = *probe(i);
+         auto put = [&](const char* key, GDExtensionVariantType t, const void* value) {
+           Name k(key, true);
+           Raw kv;
+           api.from_type(T_STRING)(&kv, &k.block);
+           void* slot = api.dictionary_index(&d, &kv);
+           api.variant_destroy(slot);
+           api.from_type(t)(slot, const_cast<void*>(value));
+           api.variant_destroy(&kv);
+         };
+         put("ready", T_INT, &p.ready);
+         put("physics", T_INT, &p.physics);
+         put("process", T_INT, &p.process);
+         put("delta", T_FLOAT, &p.last_delta);
+         api.destructor(T_DICTIONARY)(ret);
+         std::memcpy(ret, &d, sizeof d);  // moved in
+         return true;
        },
-       {}, true, ZX_DICTIONARY},
+       {}, true, T_DICTIONARY},
       {"twice", 33,
-       [](void*, const zx_variant* const* a, zx_call_error*) { return int_variant(a[0]->u.i * 2); },
-       {{ZX_INT, ZX_META_INT32, "x"}}, true, ZX_INT},
+       [](void*, const void* const* a, void* ret) {
+         *static_cast<int64_t*>(ret) = int_arg(a, 0) * 2;
+         return true;
+       },
+       {{T_INT, GDEXTENSION_METHOD_ARGUMENT_METADATA_INT_IS_INT32, "x"}}, true, T_INT},
       {"fail", 1,
-       [](void*, const zx_variant* const*, zx_call_error* err) {
-         print_error("probe failed on purpose", "fail", __FILE__, __LINE__);
-         *err = {ZX_CALL_ERROR_GUARD, 0, 0};
-         return nil();
+       [](void*, const void* const*, void*) {
+         api.print_error("probe failed on purpose", "fail", __FILE__, __LINE__, 0);
+         return false;
        },
-       {}, false, ZX_NIL},
+       {}, false, T_NIL},
       {"setup_mesh", 1,
-       [](void* i, const zx_variant* const* a, zx_call_error*) {
-         zx_object mm = object_construct("MultiMesh");
-         zx_variant b = nil();
-         b.type = ZX_BOOL;
-         b.u.b = 1;
-         engine(mm, "set_use_colors", {b});
-         engine(mm, "set_use_custom_data", {b});
-         zx_object mesh = object_construct("PlaneMesh");
-         zx_variant m = nil();
-         m.type = ZX_OBJECT;
-         m.u.object = mesh;
-         engine(mm, "set_mesh", {m});
-         object_unreference(mesh);
-         engine(mm, "set_instance_count", {int_variant(a[0]->u.i)});
-         zx_variant node = nil();
-         node.type = ZX_OBJECT;
-         node.u.object = mm;
-         engine(probe(i)->self, "set_multimesh", {node});
-         object_unreference(mm);
-         return engine(mm, "get_instance_count");
+       [](void* i, const void* const* a, void* ret) {
+         GDExtensionObjectPtr mm = construct("MultiMesh", true);
+         const uint8_t yes = 1;
+         call(binds.set_use_colors, mm, {&yes});
+         call(binds.set_use_custom_data, mm, {&yes});
+         GDExtensionObjectPtr mesh = construct("PlaneMesh", true);
+         call(binds.set_mesh, mm, {&mesh});
+         let_go(mesh);
+         call(binds.set_instance_count, mm, {a[0]});
+         call(binds.set_multimesh, probe(i)->self, {&mm});
+         let_go(mm);
+         call(binds.get_instance_count, mm, {}, ret);
+         return true;
        },
-       {{ZX_INT, ZX_META_INT64, "count"}}, true, ZX_INT},
+       {{T_INT, GDEXTENSION_METHOD_ARGUMENT_METADATA_INT_IS_INT64, "count"}}, true, T_INT},
       {"frac", 5,
-       [](void*, const zx_variant* const*, zx_call_error*) {
-         return engine(global_get_singleton("Engine"), "get_physics_interpolation_fraction");
+       [](void*, const void* const*, void* ret) {
+         call(binds.get_fraction, singleton("Engine"), {}, ret);
+         return true;
        },
-       {}, true, ZX_FLOAT},
+       {}, true, T_FLOAT},
       {"userdir", 5,
-       [](void*, const zx_variant* const*, zx_call_error*) {
-         return engine(global_get_singleton("OS"), "get_user_data_dir");
+       [](void*, const void* const*, void* ret) {
+         call(binds.get_user_data_dir, singleton("OS"), {}, ret);
+         return true;
        },
-       {}, true, ZX_STRING},
+       {}, true, T_STRING},
       {"crash", 1,
-       [](void*, const zx_variant* const* a, zx_call_error*) {
-         zx_variant msg = *a[0];
-         return engine(global_get_singleton("OS"), "crash", {msg});
+       [](void*, const void* const* a, void*) {
+         call(binds.crash, singleton("OS"), {a[0]});
+         return true;
        },
-       {{ZX_STRING, ZX_META_NONE, "message"}}, false, ZX_NIL},
+       {{T_STRING, M_NONE, "message"}}, false, T_NIL},
   };
 }
 
 std::vector<MethodDef> counter_methods() {
   return {{"bump", 1,
-           [](void* i, const zx_variant* const*, zx_call_error*) {
-             return int_variant(++static_cast<Counter*>(i)->count);
+           [](void* i, const void* const*, void* ret) {
+             *static_cast<int64_t*>(ret) = ++static_cast<Counter*>(i)->count;
+             return true;
            },
-           {}, true, ZX_INT}};
+           {}, true, T_INT}};
 }
 
 std::vector<MethodDef>* g_probe_methods;
 std::vector<MethodDef>* g_counter_methods;
 
-void register_methods(const char* cls, const std::vector<MethodDef>& defs) {
+void register_methods(const Name& cls, const std::vector<MethodDef>& defs) {
+  Name empty_name(""), empty_string("", true);
   for (const MethodDef& d : defs) {
-    zx_method_info info{};
-    info.name = d.name;
+    Name name(d.name);
+    std::vector<Name*> arg_names;
+    std::vector<GDExtensionPropertyInfo> infos;
+    std::vector<GDExtensionClassMethodArgumentMetadata> metas;
+    for (const Arg& a : d.args) {
+      arg_names.push_back(new Name(a.name));
+      infos.push_back({a.type, &arg_names.back()->block, &empty_name.block, 0, &empty_string.block, 6});
+      metas.push_back(a.meta);
+    }
+    GDExtensionPropertyInfo ret_info{d.return_type, &empty_name.block, &empty_name.block, 0, &empty_string.block, 6};
+    GDExtensionClassMethodInfo info{};
+    info.name = &name.block;
     info.method_userdata = const_cast<MethodDef*>(&d);
-    info.call = checked;
-    info.ptrcall = direct;
-    info.flags = d.flags;
-    info.has_return = d.has_return ? 1 : 0;
-    info.return_info = {d.return_type, ZX_META_NONE, nullptr};
-    info.argc = static_cast<uint32_t>(d.args.size());
-    info.args = d.args.data();
-    register_method(g_library, cls, &info);
+    info.call_func = checked;
+    info.ptrcall_func = direct;
+    info.method_flags = d.flags;
+    info.has_return_value = d.has_return ? 1 : 0;
+    info.return_value_info = d.has_return ? &ret_info : nullptr;
+    info.return_value_metadata = M_NONE;
+    info.argument_count = static_cast<uint32_t>(d.args.size());
+    info.arguments_info = infos.data();
+    info.arguments_metadata = metas.data();
+    api.register_method(g_library, &cls.block, &info);
+    for (Name* n : arg_names) delete n;
   }
 }
 
-void initialize(void*, int32_t level) {
-  if (level == ZX_LEVEL_CORE) {
-    zx_class_info info{};
+bool class_exists(const Name& cls) {
+  uint8_t yes = 0;
+  call(binds.class_exists, singleton("ClassDB"), {&cls.block}, &yes);
+  return yes != 0;
+}
+
+void initialize(void*, GDExtensionInitializationLevel level) {
+  if (level == GDEXTENSION_INITIALIZATION_CORE) {
+    n_probe = new Name("Probe");
+    n_counter = new Name("Counter");
+    binds = {bind("Object", "notification", 4023243586), bind("RefCounted", "init_ref", 2240911060),
+             bind("RefCounted", "unreference", 2240911060), bind("MultiMesh", "set_use_colors", 2586408642),
+             bind("MultiMesh", "set_use_custom_data", 2586408642), bind("MultiMesh", "set_mesh", 194775623),
+             bind("MultiMesh", "set_instance_count", 1286410249), bind("MultiMesh", "get_instance_count", 3905245786),
+             bind("MultiMeshInstance2D", "set_multimesh", 2246127404),
+             bind("Engine", "get_physics_interpolation_fraction", 1740695150),
+             bind("OS", "get_user_data_dir", 201670096), bind("OS", "crash", 83702148),
+             bind("ClassDB", "class_exists", 2619796661)};
+    GDExtensionClassCreationInfo4 info{};
     info.is_exposed = 1;
-    info.is_instantiable = 1;
-    info.is_refcounted = 1;
-    info.create_instance = create_counter;
-    info.free_instance = free_counter;
-    info.reference = [](void* i) { ++static_cast<Counter*>(i)->refs_seen; };
-    info.unreference = [](void* i) { --static_cast<Counter*>(i)->refs_seen; };
-    register_class(g_library, "Counter", "RefCounted", &info);
+    info.create_instance_func = create_counter;
+    info.free_instance_func = free_counter;
+    info.reference_func = [](GDExtensionClassInstancePtr i) { ++static_cast<Counter*>(i)->refs_seen; };
+    info.unreference_func = [](GDExtensionClassInstancePtr i) { --static_cast<Counter*>(i)->refs_seen; };
+    Name parent("RefCounted");
+    api.register_class(g_library, &n_counter->block, &parent.block, &info);
     g_counter_methods = new std::vector<MethodDef>(counter_methods());
-    register_methods("Counter", *g_counter_methods);
+    register_methods(*n_counter, *g_counter_methods);
   }
-  if (level == ZX_LEVEL_SCENE) {
-    zx_class_info info{};
+  if (level == GDEXTENSION_INITIALIZATION_SCENE) {
+    GDExtensionClassCreationInfo4 info{};
     info.is_exposed = 1;
-    info.is_instantiable = 1;
-    info.create_instance = create_probe;
-    info.free_instance = free_probe;
-    info.get_virtual = probe_virtual;
-    register_class(g_library, "Probe", "MultiMeshInstance2D", &info);
-    if (!class_exists("Probe")) return;
+    info.create_instance_func = create_probe;
+    info.free_instance_func = free_probe;
+    info.get_virtual_func = probe_virtual;
+    Name parent("MultiMeshInstance2D");
+    api.register_class(g_library, &n_probe->block, &parent.block, &info);
+    if (!class_exists(*n_probe)) return;
     g_probe_methods = new std::vector<MethodDef>(probe_methods());
-    register_methods("Probe", *g_probe_methods);
-    zx_property_info prop{ZX_INT, "value", nullptr, 0, "", ZX_USAGE_DEFAULT};
-    register_property(g_library, "Probe", &prop, "set_value", "get_value");
-    register_constant(g_library, "Probe", "", "A", 1, 0);
-    register_constant(g_library, "Probe", "", "B", -2, 0);
-    register_constant(g_library, "Probe", "Flags", "FLAG", 4, 1);
+    register_methods(*n_probe, *g_probe_methods);
+    Name value("value"), setter("set_value"), getter("get_value"), empty_name(""), empty_string("", true);
+    GDExtensionPropertyInfo prop{T_INT, &value.block, &empty_name.block, 0, &empty_string.block, 6};
+    api.register_property(g_library, &n_probe->block, &prop, &setter.block, &getter.block);
+    Name a("A"), b("B"), flags("Flags"), flag("FLAG");
+    api.register_constant(g_library, &n_probe->block, &empty_name.block, &a.block, 1, 0);
+    api.register_constant(g_library, &n_probe->block, &empty_name.block, &b.block, -2, 0);
+    api.register_constant(g_library, &n_probe->block, &flags.block, &flag.block, 4, 1);
   }
 }
 
-void deinitialize(void*, int32_t level) {
-  if (level == ZX_LEVEL_SCENE) {
-    unregister_class(g_library, "Probe");
-    delete g_probe_methods;
-    g_probe_methods = nullptr;
+void deinitialize(void*, GDExtensionInitializationLevel level) {
+  if (level == GDEXTENSION_INITIALIZATION_SCENE) {
+    api.unregister_class(g_library, &n_probe->block);
+    delete std::exchange(g_probe_methods, nullptr);
   }
-  if (level == ZX_LEVEL_CORE) {
-    unregister_class(g_library, "Counter");
-    delete g_counter_methods;
-    g_counter_methods = nullptr;
+  if (level == GDEXTENSION_INITIALIZATION_CORE) {
+    api.unregister_class(g_library, &n_counter->block);
+    delete std::exchange(g_counter_methods, nullptr);
+    delete std::exchange(n_probe, nullptr);
+    delete std::exchange(n_counter, nullptr);
   }
-}
-
-template <class F>
-bool fetch(zx_get_proc_fn get_proc, const char* name, F& into) {
-  into = reinterpret_cast<F>(get_proc(name));
-  return into != nullptr;
 }
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int64_t standin_test_live_objects() { return g_live; }
-
-extern "C" __attribute__((visibility("default"))) uint8_t standin_test_entry(zx_get_proc_fn get_proc, void* library,
-                                                                            zx_initialization* init) {
+extern "C" __attribute__((visibility("default"))) GDExtensionBool standin_test_entry(
+    GDExtensionInterfaceGetProcAddress get_proc, GDExtensionClassLibraryPtr library,
+    GDExtensionInitialization* init) {
   g_library = library;
-  bool ok = fetch(get_proc, "print_error", print_error) && fetch(get_proc, "classdb_register_class", register_class) &&
-            fetch(get_proc, "classdb_class_exists", class_exists) &&
-            fetch(get_proc, "classdb_unregister_class", unregister_class) &&
-            fetch(get_proc, "classdb_register_method", register_method) &&
-            fetch(get_proc, "classdb_register_property", register_property) &&
-            fetch(get_proc, "classdb_register_integer_constant", register_constant) &&
-            fetch(get_proc, "object_construct", object_construct) &&
-            fetch(get_proc, "object_set_instance", object_set_instance) &&
-            fetch(get_proc, "object_destroy", object_destroy) && fetch(get_proc, "object_reference", object_reference) &&
-            fetch(get_proc, "object_unreference", object_unreference) && fetch(get_proc, "object_call", object_call) &&
-            fetch(get_proc, "global_get_singleton", global_get_singleton);
+  const bool ok =
+      fetch(get_proc, "print_error", api.print_error) && fetch(get_proc, "variant_new_copy", api.variant_new_copy) &&
+      fetch(get_proc, "variant_new_nil", api.variant_new_nil) &&
+      fetch(get_proc, "variant_destroy", api.variant_destroy) &&
+      fetch(get_proc, "variant_get_type", api.variant_get_type) &&
+      fetch(get_proc, "get_variant_from_type_constructor", api.from_type) &&
+      fetch(get_proc, "get_variant_to_type_constructor", api.to_type) &&
+      fetch(get_proc, "variant_get_ptr_constructor", api.constructor) &&
+      fetch(get_proc, "variant_get_ptr_destructor", api.destructor) &&
+      fetch(get_proc, "variant_get_ptr_builtin_method", api.builtin_method) &&
+      fetch(get_proc, "string_new_with_utf8_chars_and_len2", api.string_new) &&
+      fetch(get_proc, "string_to_utf8_chars", api.string_to_utf8) &&
+      fetch(get_proc, "string_name_new_with_utf8_chars_and_len", api.string_name_new) &&
+      fetch(get_proc, "dictionary_operator_index", api.dictionary_index) &&
+      fetch(get_proc, "packed_string_array_operator_index_const", api.packed_string_at) &&
+      fetch(get_proc, "classdb_construct_object2", api.construct_object) &&
+      fetch(get_proc, "classdb_get_method_bind", api.get_method_bind) &&
+      fetch(get_proc, "classdb_register_extension_class4", api.register_class) &&
+      fetch(get_proc, "classdb_register_extension_class_method", api.register_method) &&
+      fetch(get_proc, "classdb_register_extension_class_property", api.register_property) &&
+      fetch(get_proc, "classdb_register_extension_class_integer_constant", api.register_constant) &&
+      fetch(get_proc, "classdb_unregister_extension_class", api.unregister_class) &&
+      fetch(get_proc, "object_set_instance", api.object_set_instance) &&
+      fetch(get_proc, "object_method_bind_ptrcall", api.ptrcall) &&
+      fetch(get_proc, "global_get_singleton", api.get_singleton);
   if (!ok) return 0;
-  init->minimum_level = ZX_LEVEL_SCENE;
+  init->minimum_initialization_level = GDEXTENSION_INITIALIZATION_SCENE;
   init->userdata = nullptr;
   init->initialize = initialize;
   init->deinitialize = deinitialize;
