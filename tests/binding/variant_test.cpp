@@ -1,122 +1,163 @@
+// The binding layer's values are the engine's own: made, shared, copied on write and released by the
+// engine (here the stand-in, linked in with the extension's entry).
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "binding/classdb.hpp"
 #include "binding/variant.hpp"
+#include "client/entry.hpp"
+#include "standin/engine.hpp"
 
 namespace zx {
 namespace {
 
-TEST(Dictionary, KeepsInsertionOrderAndAKeySetAgainKeepsItsPlace) {
+class EngineValues : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    blocks_before_ = standin::live_value_objects();
+    ASSERT_TRUE(engine.start_linked(&zun_extension_entry)) << engine.load_error();
+  }
+  void TearDown() override {
+    engine.unload();
+    // Every value the test and the library made is gone again: nothing leaked, nothing released twice.
+    EXPECT_EQ(standin::live_value_objects(), blocks_before_);
+  }
+  standin::Engine engine;
+
+ private:
+  int64_t blocks_before_ = 0;
+};
+
+TEST_F(EngineValues, DictionaryKeepsInsertionOrderAndAKeySetAgainKeepsItsPlace) {
   Dictionary d;
   d["b"] = 1;
   d["a"] = 2;
   d["c"] = 3;
   d["a"] = 4;
   ASSERT_EQ(d.size(), 3);
-  EXPECT_EQ(d.key_at(0).as_string(), "b");
-  EXPECT_EQ(d.key_at(1).as_string(), "a");
-  EXPECT_EQ(d.value_at(1).as_int(), 4);
-  EXPECT_EQ(d.key_at(2).as_string(), "c");
+  Array keys = d.keys();
+  ASSERT_EQ(keys.size(), 3);
+  EXPECT_EQ(keys[0].as_string(), "b");
+  EXPECT_EQ(keys[1].as_string(), "a");
+  EXPECT_EQ(keys[2].as_string(), "c");
+  EXPECT_EQ(d["a"].as_int(), 4);
   EXPECT_TRUE(d.erase("b"));
-  EXPECT_EQ(d.key_at(0).as_string(), "a");
+  EXPECT_FALSE(d.erase("b"));
+  EXPECT_EQ(d.keys()[0].as_string(), "a");
+  // A missing key read through a const dictionary is Nil and adds nothing.
+  const Dictionary& cd = d;
+  EXPECT_EQ(cd["missing"].get_type(), Variant::NIL);
+  EXPECT_EQ(d.get("missing", 7).as_int(), 7);
+  EXPECT_EQ(d.size(), 2);
 }
 
-TEST(Dictionary, CopiesShareOneStorage) {
+TEST_F(EngineValues, TextKeysAreTakenByTheirTextNotTheirAddress) {
+  Dictionary d;
+  char key[8] = "alpha";
+  d[key] = 1;
+  std::strcpy(key, "beta");  // the same address, other text
+  d[key] = 2;
+  d["alpha"] = 3;
+  ASSERT_EQ(d.size(), 2);
+  EXPECT_EQ(d[Variant("alpha")].as_int(), 3);
+  EXPECT_EQ(d[Variant("beta")].as_int(), 2);
+  // A String key and a text key are the same key.
+  EXPECT_TRUE(d.has(String("beta")));
+}
+
+TEST_F(EngineValues, ArraysAndDictionariesAreSharedReferences) {
   Dictionary a;
   Dictionary b = a;
   b["k"] = true;
   EXPECT_TRUE(a.has("k"));
-  EXPECT_EQ(a, b);
-  Dictionary c = a.duplicate();
-  c["other"] = 1;
-  EXPECT_FALSE(a.has("other"));
-  EXPECT_NE(a, c);
-  // Through a Variant the same storage travels.
+  EXPECT_TRUE(a == b);
+  EXPECT_FALSE(a == Dictionary());
   Variant v(a);
   v.as_dictionary()["via"] = 2;
   EXPECT_TRUE(a.has("via"));
+
+  Array x;
+  Array y = x;
+  y.push_back(1);
+  EXPECT_EQ(x.size(), 1);
+  Array z = Variant(x).as_array();
+  z[0] = "changed";
+  EXPECT_EQ(x[0].as_string(), "changed");
+  EXPECT_THROW(x[1], FatalError);
+  // Moving hands the storage over; the source is an empty value of its own.
+  Array moved = std::move(x);
+  EXPECT_TRUE(moved == y);
+  EXPECT_EQ(x.size(), 0);  // NOLINT: a moved-from value is valid and empty
 }
 
-TEST(Array, CopiesShareOneStorage) {
-  Array a;
-  Array b = a;
-  b.push_back(1);
-  EXPECT_EQ(a.size(), 1);
-  Array c = a.duplicate();
-  c.push_back(2);
-  EXPECT_EQ(a.size(), 1);
-}
-
-TEST(PackedArray, CopiesAreValuesCopiedOnWrite) {
+TEST_F(EngineValues, PackedArraysAreValuesCopiedOnWrite) {
   PackedFloat32Array a;
   a.resize(3);
   a.ptrw()[0] = 1.5f;
+  a.ptrw()[2] = 3.5f;
   PackedFloat32Array b = a;
   EXPECT_EQ(b.ptr(), a.ptr());  // shared until written
   b.set(0, 2.5f);
+  EXPECT_NE(b.ptr(), a.ptr());
   EXPECT_EQ(a[0], 1.5f);
   EXPECT_EQ(b[0], 2.5f);
+  EXPECT_EQ(&a[2], a.ptr() + 2);  // contiguous
   Variant v(a);
   PackedFloat32Array c = v.as_packed<float>();
   c.push_back(9.0f);
   EXPECT_EQ(a.size(), 3);
+  EXPECT_EQ(c.size(), 4);
+  EXPECT_EQ(c[3], 9.0f);
+  EXPECT_THROW(a[3], FatalError);
+  PackedStringArray s{String("x"), String("y\xC3\xA9")};
+  ASSERT_EQ(s.size(), 2);
+  EXPECT_EQ(s[1].utf8(), "y\xC3\xA9");
+  String* w = s.ptrw();
+  w[0] = String("z");
+  EXPECT_EQ(s[0].utf8(), "z");
+  PackedByteArray bytes{1, 255};
+  EXPECT_EQ(bytes[1], 255);
+  EXPECT_TRUE(bytes == (PackedByteArray{1, 255}));
+  EXPECT_FALSE(bytes == (PackedByteArray{1}));
 }
 
-TEST(String, ValueSemanticsAndCodePointLength) {
+TEST_F(EngineValues, StringsAreUtf8TextOfTheEngine) {
   String a("h\xC3\xA9llo");
   String b = a;
   b += "!";
   EXPECT_EQ(a.utf8(), "h\xC3\xA9llo");
   EXPECT_EQ(b.utf8(), "h\xC3\xA9llo!");
-  EXPECT_EQ(a.length(), 5);
+  EXPECT_EQ(a.length(), 5);  // code points
   EXPECT_TRUE(String().is_empty());
+  EXPECT_FALSE(a.is_empty());
+  const std::string long_text(1000, 'q');
+  EXPECT_EQ(String(long_text).utf8(), long_text);
+  // Bytes that are not UTF-8 become replacement characters.
+  EXPECT_EQ(String(std::string_view("a\xFF" "b")).utf8(), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(StringName("name").str().utf8(), "name");
+  EXPECT_EQ(Variant(StringName("sn")).as_string(), "sn");
 }
 
-TEST(Variant, EqualityAcrossNumbersAndStrings) {
+TEST_F(EngineValues, VariantsHoldEachKindAndCompareAcrossNumbersAndStrings) {
   EXPECT_EQ(Variant(int64_t(2)), Variant(2.0));
   EXPECT_NE(Variant(int64_t(2)), Variant(true));
   EXPECT_EQ(Variant("x"), Variant(StringName("x")));
-  EXPECT_EQ(Variant(Vector2(1, 2)), Variant(Vector2(1, 2)));
-}
-
-// An object the "engine" made: our side reads it through its operations only.
-struct ForeignBytes : zx_obj {
-  std::vector<uint8_t> bytes;
-  int refs = 1;
-};
-const zx_obj_ops kForeignOps = {
-    [](zx_obj* o) { ++static_cast<ForeignBytes*>(o)->refs; },
-    [](zx_obj* o) { --static_cast<ForeignBytes*>(o)->refs; },
-    [](const zx_obj* o) { return int64_t(static_cast<const ForeignBytes*>(o)->bytes.size()); },
-    [](const zx_obj* o) -> const void* { return static_cast<const ForeignBytes*>(o)->bytes.data(); },
-    nullptr,
-    nullptr};
-
-TEST(Variant, AForeignValueIsCopiedIntoStorageOfOurOwn) {
-  ForeignBytes f;
-  f.ops = &kForeignOps;
-  f.type = ZX_PACKED_BYTE_ARRAY;
-  f.bytes = {1, 2, 3};
-  zx_variant raw{};
-  raw.type = ZX_PACKED_BYTE_ARRAY;
-  raw.u.obj = &f;
-  Variant v = Variant::from_boundary(raw);
-  EXPECT_EQ(f.refs, 1);  // not held
-  PackedByteArray p = v.as_packed<uint8_t>();
-  ASSERT_EQ(p.size(), 3);
-  EXPECT_EQ(p[2], 3);
-  EXPECT_TRUE(is_native(p.obj()));
-}
-
-TEST(Variant, EmptyStorageReachesTheEngineAsAnEmptyValue) {
-  zx_variant out{};
-  Variant(PackedInt32Array()).to_boundary(&out);
-  ASSERT_NE(out.u.obj, nullptr);
-  EXPECT_EQ(out.u.obj->ops->size(out.u.obj), 0);
-  out.u.obj->ops->release(out.u.obj);
+  EXPECT_EQ(Variant(Vector2(1, 2)).as_vector2(), Vector2(1, 2));
+  EXPECT_EQ(Variant(Rect2(1, 2, 3, 4)).as_rect2(), Rect2(1, 2, 3, 4));
+  EXPECT_EQ(Variant(Color(0.5f, 0.25f, 1, 0)).as_color(), Color(0.5f, 0.25f, 1, 0));
+  EXPECT_EQ(Variant(AABB({1, 2, 3}, {4, 5, 6})).as_aabb(), AABB({1, 2, 3}, {4, 5, 6}));
+  EXPECT_EQ(Variant(uint64_t(UINT64_MAX)).as_int(), -1);  // two's complement
+  EXPECT_EQ(Variant(1.25f).as_float(), 1.25);
+  EXPECT_EQ(Variant().get_type(), Variant::NIL);
+  EXPECT_EQ(Variant::object(nullptr).get_type(), Variant::OBJECT);
+  // A read of another kind gives the empty value of the kind asked for.
+  EXPECT_EQ(Variant("7").as_int(), 0);
+  EXPECT_EQ(Variant(7).as_string(), "");
+  EXPECT_EQ(Variant(7).as_packed<int32_t>().size(), 0);
+  engine.clear_errors();
 }
 
 TEST(Float32, RoundsToNearestAndSaturatesToInfinity) {

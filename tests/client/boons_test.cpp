@@ -22,9 +22,9 @@ class BoonViews : public SoloNode {
   }
   // The result Dictionary itself, by the typed entry, so that its identity can be compared.
   zx::Dictionary boon_info_object() {
-    zx_obj* out = nullptr;
-    EXPECT_TRUE(engine.ptrcall(node, "boon_info", nullptr, &out));
-    return zx::Dictionary::adopt(out);
+    zx::Dictionary out;
+    EXPECT_TRUE(engine.ptrcall(node, "boon_info", nullptr, out.native()));
+    return out;
   }
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "client/events.hpp"
+#include "standin_fixture.hpp"
 
 namespace zun {
 namespace {
@@ -36,7 +37,8 @@ UiWatch holding(uint32_t tick, uint32_t floor, uint32_t held_floor, uint32_t exp
   return u;
 }
 
-class UiEvents : public ::testing::Test {
+// The events hold engine Strings: the engine runs (linked in) for every test here.
+class UiEvents : public LinkedEngine {
  protected:
   World w;
 };
@@ -110,7 +112,9 @@ TEST_F(UiEvents, CheckpointsOnlyWhileThePartyStaysTheSame) {
   expect_events(derive_ui_events(o, n, w), {{"joined", 2, 0}});
 }
 
-TEST(UiEventQueue, KeepsTheNewest64AndSkipsTicksThatSteppedNothing) {
+class UiEventQueue : public LinkedEngine {};
+
+TEST_F(UiEventQueue, KeepsTheNewest64AndSkipsTicksThatSteppedNothing) {
   Horde h;
   World w;
   w.tick = 1;

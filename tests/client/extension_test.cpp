@@ -2,7 +2,10 @@
 // through the guard.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
+#include <set>
 
 #include "standin_fixture.hpp"
 
@@ -295,6 +298,208 @@ TEST_F(LinkedEngine, FreeingABorrowedInstanceStopsTheProcess) {
         engine.destroy(h);
       },
       "destroyed while a borrow");
+}
+
+// ---- the entry and the engine's interface ----
+
+// The stand-in's lookup with one name refused, and every name asked for recorded.
+std::string g_refused_function;
+std::vector<std::string> g_asked;
+GDExtensionInterfaceFunctionPtr filtered_lookup(const char* name) {
+  g_asked.emplace_back(name);
+  if (g_refused_function == name) return nullptr;
+  return standin::Engine::get_proc(name);
+}
+GDExtensionBool filtered_entry(GDExtensionInterfaceGetProcAddress, GDExtensionClassLibraryPtr library,
+                               GDExtensionInitialization* init) {
+  return zun_extension_entry(&filtered_lookup, library, init);
+}
+
+// Every interface function the library uses is fetched at the entry, and an engine that lacks any one of
+// them sees the library refuse to start, with one error naming the function.
+TEST(ExtensionEntry, FetchesEveryFunctionAtTheEntryAndRefusesCleanlyWithoutOne) {
+  g_refused_function.clear();
+  g_asked.clear();
+  std::vector<std::string> fetched;
+  {
+    standin::Engine engine;
+    ASSERT_TRUE(engine.start_linked(&filtered_entry)) << engine.load_error();
+    fetched = g_asked;
+    // A node's whole life asks for nothing more.
+    standin::ObjectPtr h = engine.create("Horde");
+    EXPECT_TRUE(engine.set(h, "mob_count", Value::integer(5)).ok());
+    engine.ready(h);
+    engine.physics_process(h, 1.0 / 30);
+    engine.process(h, 1.0 / 60);
+    EXPECT_TRUE(engine.call(h, "stats", {}).ok());
+    engine.destroy(h);
+    standin::ObjectPtr scan = engine.create("LanScan");
+    EXPECT_TRUE(engine.call(scan, "games", {}).ok());
+    engine.release(scan);
+    engine.unload();
+    EXPECT_EQ(g_asked, fetched);
+  }
+  const std::set<std::string> unique(fetched.begin(), fetched.end());
+  EXPECT_EQ(unique.size(), fetched.size());
+  for (const char* must : {"print_error", "classdb_register_extension_class4", "classdb_construct_object2",
+                           "classdb_get_method_bind", "object_method_bind_ptrcall", "variant_get_ptr_builtin_method",
+                           "string_new_with_utf8_chars_and_len2", "packed_float32_array_operator_index"})
+    EXPECT_EQ(unique.count(must), 1u) << must;
+
+  for (const std::string& name : fetched) {
+    g_refused_function = name;
+    standin::Engine engine;
+    ::testing::internal::CaptureStderr();
+    const bool loaded = engine.load_linked(&filtered_entry);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(loaded) << name;
+    EXPECT_TRUE(engine.class_names().empty()) << name;
+    const std::vector<standin::ErrorLine> e = engine.take_errors();
+    if (name == "print_error") {
+      EXPECT_TRUE(e.empty());
+      EXPECT_NE(err.find("\"print_error\""), std::string::npos) << err;
+    } else {
+      ASSERT_EQ(e.size(), 1u) << name;
+      EXPECT_NE(e[0].message.find("\"" + name + "\""), std::string::npos) << e[0].message;
+    }
+    engine.unload();
+  }
+  g_refused_function.clear();
+}
+
+// A method the engine refuses (no method of that name and hash) is reported at start-up, naming it, and the
+// class that calls it is not registered; the other class still is when it needs none of the refused ones.
+TEST(ExtensionEntry, ARefusedMethodBindKeepsOutTheClassesThatCallIt) {
+  struct Case {
+    const char* cls;
+    const char* method;
+    const char* hash;
+    bool lan_scan;
+  } cases[] = {
+      {"MultiMesh", "set_buffer", "2899603908", true},
+      {"CanvasItem", "queue_redraw", "3218959716", true},
+      {"MultiMeshInstance2D", "get_multimesh", "1385450523", true},
+      {"PlaneMesh", "set_size", "743155724", true},
+      {"RefCounted", "unreference", "2240911060", true},
+      {"Engine", "get_physics_interpolation_fraction", "1740695150", true},
+      {"OS", "get_user_data_dir", "201670096", true},
+      {"Object", "notification", "4023243586", false},
+      {"ClassDB", "class_exists", "2619796661", false},
+  };
+  for (const Case& c : cases) {
+    standin::Engine engine;
+    engine.refuse_method_bind(c.cls, c.method);
+    ASSERT_TRUE(engine.start_linked(&zun_extension_entry)) << engine.load_error();
+    EXPECT_FALSE(engine.class_exists("Horde")) << c.method;
+    EXPECT_EQ(engine.class_exists("LanScan"), c.lan_scan) << c.method;
+    const std::string said = std::string("the engine has no method ") + c.cls + "." + c.method + " with hash " + c.hash;
+    int told = 0;
+    for (const standin::ErrorLine& e : engine.errors()) told += e.message.find(said) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(told, 1) << said;
+    if (c.lan_scan) {
+      standin::ObjectPtr scan = engine.create("LanScan");
+      EXPECT_TRUE(engine.call(scan, "games", {}).ok());
+      engine.release(scan);
+    }
+    engine.unload();
+  }
+}
+
+// The guard's conversions at the edges of each kind, through checked calls of the property setters (and
+// of a static method taking bytes): accepted values as the getter reads them back, refused ones with the
+// conversion error and the old value kept.
+TEST_F(LinkedEngine, ConversionsAtTheEdgesOfEachKind) {
+  standin::ObjectPtr h = new_node();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double fmax = double(std::numeric_limits<float>::max());
+  struct Case {
+    const char* property;
+    Value arg;
+    const char* refusal;  // null: accepted
+    Value read;           // what the getter gives after an accepted call
+  } cases[] = {
+      {"mob_count", Value::integer(INT32_MIN), nullptr, Value::integer(INT32_MIN)},
+      {"mob_count", Value::integer(int64_t(INT32_MIN) - 1), "outside the 32-bit range", {}},
+      {"mob_count", Value::integer(INT32_MAX), nullptr, Value::integer(INT32_MAX)},
+      {"mob_count", Value::integer(int64_t(INT32_MAX) + 1), "outside the 32-bit range", {}},
+      {"mob_count", Value::real(-2147483648.9), nullptr, Value::integer(INT32_MIN)},  // truncated
+      {"mob_count", Value::real(-2147483649.0), "outside the 32-bit range", {}},
+      {"mob_count", Value::real(0x1p63), "argument 1 (mob_count) from float to int", {}},
+      {"mob_count", Value::real(-0x1p63), "outside the 32-bit range", {}},
+      {"mob_count", Value::real(nan), "argument 1 (mob_count) from float to int", {}},
+      {"mob_count", Value::real(-inf), "argument 1 (mob_count) from float to int", {}},
+      {"mob_count", Value::boolean(true), nullptr, Value::integer(1)},
+      {"mob_count", Value::string("5"), "argument 1 (mob_count) from String to int", {}},
+      {"seed", Value::real(0x1p63), "argument 1 (seed) from float to int", {}},
+      {"seed", Value::real(-0x1p63), nullptr, Value::integer(INT64_MIN)},
+      {"seed", Value::real(0x1p63 - 1024), nullptr, Value::integer(INT64_MAX - 1023)},
+      {"seed", Value::integer(INT64_MAX), nullptr, Value::integer(INT64_MAX)},
+      {"arena", Value::integer(-1), nullptr, Value::boolean(true)},
+      {"arena", Value::integer(0), nullptr, Value::boolean(false)},
+      {"arena", Value::integer(2), nullptr, Value::boolean(true)},
+      {"arena", Value::real(0.5), nullptr, Value::boolean(true)},
+      {"arena", Value::real(nan), nullptr, Value::boolean(true)},
+      {"arena", Value::string("true"), "argument 1 (arena) from String to bool", {}},
+      {"mob_size_px", Value::real(1e300), nullptr, Value::real(inf)},
+      {"mob_size_px", Value::real(-1e300), nullptr, Value::real(-inf)},
+      {"mob_size_px", Value::real(fmax), nullptr, Value::real(fmax)},
+      {"mob_size_px", Value::real(0x1.fffffefffffffp127), nullptr, Value::real(fmax)},  // below halfway
+      {"mob_size_px", Value::real(0x1.ffffffp127), nullptr, Value::real(inf)},          // halfway
+      {"mob_size_px", Value::integer(INT64_MAX), nullptr, Value::real(0x1p63)},
+      {"mob_size_px", Value::boolean(true), nullptr, Value::real(1.0)},
+      {"mob_size_px", Value::real(nan), nullptr, Value::real(nan)},
+      {"mob_size_px", Value::string("1"), "argument 1 (mob_size_px) from String to float", {}},
+      {"connect_to", Value::string_name("host:1"), nullptr, Value::string("host:1")},
+      {"connect_to", Value::integer(1), "argument 1 (connect_to) from int to String", {}},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.property) + " " + standin::type_name(c.arg.type);
+    const Value before = engine.get(h, c.property).value;
+    engine.clear_errors();
+    const standin::CallResult r = engine.set(h, c.property, c.arg);
+    const Value after = engine.get(h, c.property).value;
+    if (!c.refusal) {
+      EXPECT_TRUE(r.ok()) << what;
+      EXPECT_TRUE(engine.errors().empty()) << what;
+      EXPECT_EQ(after.type, c.read.type) << what;
+      if (c.read.type == standin::TYPE_FLOAT && std::isnan(c.read.f))
+        EXPECT_TRUE(std::isnan(after.f)) << what;
+      else
+        EXPECT_EQ(after, c.read) << what << " read " << after.i << " " << after.f;
+      continue;
+    }
+    EXPECT_EQ(r.error.error, standin::CALL_ERROR_GUARD) << what;
+    std::vector<standin::ErrorLine> e = engine.take_errors();
+    ASSERT_EQ(e.size(), 1u) << what;
+    EXPECT_NE(e[0].message.find(std::string("Horde.set_") + c.property), std::string::npos) << e[0].message;
+    EXPECT_NE(e[0].message.find(c.refusal), std::string::npos) << e[0].message;
+    if (std::isnan(before.f))
+      EXPECT_TRUE(std::isnan(after.f)) << what;
+    else
+      EXPECT_EQ(after, before) << what;
+  }
+  // Bytes: an Array converts to a PackedByteArray element by element, each 0..255.
+  struct Bytes {
+    std::vector<Value> items;
+    bool accepted;
+  } bytes[] = {
+      {{Value::integer(0), Value::integer(255)}, true},
+      {{Value::integer(1), Value::integer(256)}, false},
+      {{Value::integer(-1)}, false},
+      {{Value::real(1.5)}, true},
+      {{Value::string("1")}, false},
+  };
+  for (const Bytes& b : bytes) {
+    engine.clear_errors();
+    const standin::CallResult r = engine.call_static("Horde", "character_summary", {Value::array(b.items)});
+    EXPECT_EQ(r.ok(), b.accepted) << b.items.size();
+    if (b.accepted) continue;
+    std::vector<standin::ErrorLine> e = engine.take_errors();
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_NE(e[0].message.find("argument 1 (bytes) from Array to PackedByteArray"), std::string::npos)
+        << e[0].message;
+  }
 }
 
 }  // namespace

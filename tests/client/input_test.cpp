@@ -5,11 +5,16 @@
 
 #include "client/commands.hpp"
 #include "client/input.hpp"
+#include "standin_fixture.hpp"
 
 namespace zun {
 namespace {
 
-TEST(Input, AimBytesAreQuantisedDirections) {
+// A node holds engine values: the engine runs (linked in) for these tests.
+class Input : public LinkedEngine {};
+class CommandSlotTest : public LinkedEngine {};
+
+TEST_F(Input, AimBytesAreQuantisedDirections) {
   struct Case {
     double x, y;
     int ax, ay;
@@ -25,7 +30,7 @@ TEST(Input, AimBytesAreQuantisedDirections) {
   }
 }
 
-TEST(Input, MoveBytesClampRoundHalfAwayAndIgnoreNonFinite) {
+TEST_F(Input, MoveBytesClampRoundHalfAwayAndIgnoreNonFinite) {
   EXPECT_EQ(axis_byte(0.5), 64);
   EXPECT_EQ(axis_byte(-2), -127);
   EXPECT_EQ(axis_byte(1), 127);
@@ -34,7 +39,7 @@ TEST(Input, MoveBytesClampRoundHalfAwayAndIgnoreNonFinite) {
   EXPECT_EQ(axis_byte(-INFINITY), 0);
 }
 
-TEST(Input, PressCountdownsAreArmedAndNeverShortened) {
+TEST_F(Input, PressCountdownsAreArmedAndNeverShortened) {
   Horde h;
   set_input(h, {1, 1}, {1, 0}, true, BTN_FIRE | BTN_DODGE);
   EXPECT_EQ(h.press_countdowns[0], 7);  // no world
@@ -53,7 +58,7 @@ TEST(Input, PressCountdownsAreArmedAndNeverShortened) {
   for (uint8_t c : h.press_countdowns) EXPECT_EQ(c, 0);
 }
 
-TEST(CommandSlot, SequenceSeedsFromTheSubSecondClock) {
+TEST_F(CommandSlotTest, SequenceSeedsFromTheSubSecondClock) {
   CommandSlot a;
   EXPECT_EQ(next_sequence(a, 5), 6);  // 500 ns into the second: seed 5
   EXPECT_EQ(next_sequence(a), 7);
@@ -73,7 +78,7 @@ uint16_t queued(void (*write)(Horde&)) {
   return h.command.code;
 }
 
-TEST(CommandSlot, WritersEncodeGroupArgumentAndFamily) {
+TEST_F(CommandSlotTest, WritersEncodeGroupArgumentAndFamily) {
   auto code = [](uint8_t group, uint8_t arg) { return uint16_t(arg << 8 | group << 4 | 3); };
   EXPECT_EQ(queued([](Horde& h) { queue_loot_command(h, loot_action(kLootEquip, 127, 1)); }), code(1, 0xFF));
   EXPECT_EQ(queued([](Horde& h) { queue_loot_command(h, loot_action(kLootUnequip, 7)); }), code(2, 7));
@@ -96,7 +101,7 @@ TEST(CommandSlot, WritersEncodeGroupArgumentAndFamily) {
   EXPECT_EQ((h.command.code >> 4) & 15, 2);
 }
 
-TEST(CommandSlot, ListCodedIndexes) {
+TEST_F(CommandSlotTest, ListCodedIndexes) {
   EXPECT_EQ(list_coded_index("stash", 63), 63);
   EXPECT_EQ(list_coded_index("bag", 10), 0xCA);  // the bag form the command decoder reads
   EXPECT_EQ(list_coded_index("worn", 3), 0x43);
@@ -106,7 +111,7 @@ TEST(CommandSlot, ListCodedIndexes) {
   EXPECT_EQ(list_coded_index("Bag", 1), std::nullopt);
 }
 
-TEST(CommandSlot, RepeatsGoOutOnFourFramesAndRunDownWithoutAGame) {
+TEST_F(CommandSlotTest, RepeatsGoOutOnFourFramesAndRunDownWithoutAGame) {
   Horde h;
   queue_command(h, 3, 9, true);
   const uint16_t code = h.command.code;

@@ -14,7 +14,10 @@ namespace {
 
 using standin::Value;
 
-TEST(LanScanAddresses, OnlyWholeDottedAddressesAreTaken) {
+// Packed string arrays are engine values: the engine runs for this test too.
+class LanScanAddresses : public LinkedEngine {};
+
+TEST_F(LanScanAddresses, OnlyWholeDottedAddressesAreTaken) {
   struct Case {
     const char* text;
     bool taken;

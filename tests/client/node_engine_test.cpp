@@ -49,6 +49,40 @@ TEST_F(NodeEngine, ReadyBuildsTheMonsterMeshAndFitsIt) {
   engine.destroy(o);
 }
 
+// The node's monster mesh is two engine resources held by counted references: the node holds the
+// multimesh, the multimesh the plane. Frames borrow them without keeping a count; a new mesh replaces the
+// old one, which goes; freeing the node frees both.
+TEST_F(NodeEngine, TheMeshResourcesGoWithTheirLastReference) {
+  const size_t before = engine.live_objects();
+  standin::ObjectPtr o = ready_node({{"mob_count", Value::integer(10)}});
+  standin::ObjectPtr mm = engine.node_multimesh(o);
+  ASSERT_NE(mm, nullptr);
+  standin::ObjectPtr plane = engine.multimesh(mm)->mesh;
+  ASSERT_NE(plane, nullptr);
+  for (int f = 0; f < 3; ++f) {
+    engine.physics_process(o, 1.0 / 30);
+    engine.process(o, 1.0 / 60);
+  }
+  EXPECT_EQ(engine.reference_count(mm), 1);     // the node's
+  EXPECT_EQ(engine.reference_count(plane), 1);  // the multimesh's
+  for (standin::ObjectPtr x : {o, mm, plane}) EXPECT_TRUE(engine.postinitialized(x));
+  EXPECT_EQ(engine.live_objects(), before + 3);
+
+  engine.ready(o);  // a second start makes the mesh anew
+  EXPECT_FALSE(engine.alive(mm));
+  EXPECT_FALSE(engine.alive(plane));
+  standin::ObjectPtr mm2 = engine.node_multimesh(o);
+  standin::ObjectPtr plane2 = engine.multimesh(mm2)->mesh;
+  EXPECT_EQ(engine.reference_count(mm2), 1);
+  EXPECT_EQ(engine.live_objects(), before + 3);
+
+  engine.destroy(o);
+  EXPECT_FALSE(engine.alive(mm2));
+  EXPECT_FALSE(engine.alive(plane2));
+  EXPECT_EQ(engine.live_objects(), before);
+  EXPECT_TRUE(engine.errors().empty());
+}
+
 TEST_F(NodeEngine, ModeChoice) {
   const uint16_t port = free_port();
   standin::ObjectPtr host = ready_node({{"host_port", Value::integer(port)},

@@ -3,12 +3,16 @@
 #include "client/input.hpp"
 #include "sim/character/blob.hpp"
 #include "sim/codec/snapshot.hpp"
+#include "standin_fixture.hpp"
 
 namespace zun {
 namespace {
 
-// The node outside any engine: its engine calls do nothing, its game runs.
-TEST(HordeNode, SoloFramesStepTheWorldAsDirectSteppingDoes) {
+// A node made outside the engine's create (no engine object): its engine object calls do nothing, its game
+// runs. Its values are the engine's, so the engine runs (linked in).
+class HordeNode : public LinkedEngine {};
+
+TEST_F(HordeNode, SoloFramesStepTheWorldAsDirectSteppingDoes) {
   Horde h;
   h.mob_count = 200;
   h.seed = 99;
@@ -47,7 +51,7 @@ TEST(HordeNode, SoloFramesStepTheWorldAsDirectSteppingDoes) {
   EXPECT_FALSE(h.replay_base.has_value());
 }
 
-TEST(HordeNode, GameStartClampsTheSettings) {
+TEST_F(HordeNode, GameStartClampsTheSettings) {
   Horde h;
   h.mob_count = -5;
   h.arena = true;
@@ -74,7 +78,7 @@ TEST(HordeNode, GameStartClampsTheSettings) {
   EXPECT_EQ(g.current_world()->config.start_depth, 0u);
 }
 
-TEST(HordeNode, WithoutAGameFramesOnlyRunDownCountdownsAndRepeats) {
+TEST_F(HordeNode, WithoutAGameFramesOnlyRunDownCountdownsAndRepeats) {
   Horde h;
   set_input(h, {}, {}, false, BTN_FIRE);
   EXPECT_EQ(h.press_countdowns[0], 7);
@@ -87,7 +91,7 @@ TEST(HordeNode, WithoutAGameFramesOnlyRunDownCountdownsAndRepeats) {
   EXPECT_TRUE(h.events.empty());
 }
 
-TEST(HordeNode, AHandedInCharacterJoinsOnTheFirstFrameAndTakesABase) {
+TEST_F(HordeNode, AHandedInCharacterJoinsOnTheFirstFrameAndTakesABase) {
   Horde maker;
   maker.mob_count = 10;
   maker.ready();
@@ -113,7 +117,7 @@ TEST(HordeNode, AHandedInCharacterJoinsOnTheFirstFrameAndTakesABase) {
   EXPECT_EQ(h.solo()->log.size(), 1u);
 }
 
-TEST(HordeNode, DebugWeaponIsEquippedOnceWithABase) {
+TEST_F(HordeNode, DebugWeaponIsEquippedOnceWithABase) {
   Horde h;
   h.mob_count = 10;
   h.debug_weapon = 9;
