@@ -1,6 +1,5 @@
 #include "standin/engine.hpp"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "print_value.hpp"
@@ -15,46 +14,56 @@ namespace {
 // The test extension: Counter (RefCounted) at the core level, Probe (MultiMeshInstance2D) at the scene level.
 class StandinEngine : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(engine.start(STANDIN_TEST_DESCRIPTOR)) << engine.load_error(); }
-  // Value objects of the test extension alive now.
-  int64_t extension_objects() {
-    Descriptor d;
-    std::string why;
-    if (!read_descriptor(STANDIN_TEST_DESCRIPTOR, d, why)) return -1;
-    void* lib = dlopen(d.library.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (lib == nullptr) return -1;
-    auto fn = reinterpret_cast<int64_t (*)()>(dlsym(lib, "standin_test_live_objects"));
-    int64_t live = fn != nullptr ? fn() : -1;
-    dlclose(lib);
-    return live;
+  void SetUp() override {
+    ASSERT_TRUE(engine.start(STANDIN_TEST_DESCRIPTOR)) << engine.load_error();
+    values_at_start = live_value_objects();  // the names the extension keeps
   }
   Engine engine;
+  int64_t values_at_start = 0;
 };
 
 TEST(StandinDescriptor, ParseTable) {
   struct Case {
-    const char* text;
+    std::string text;
     bool ok;
     const char* library;  // or a fragment of the reason
   };
+  const std::string conf = "[configuration]\nentry_symbol = \"e\"\ncompatibility_minimum = \"4.4\"\n";
+  const std::string libs = conf + "[libraries]\n";
+  auto minimum = [](const char* v) {
+    return std::string("[configuration]\nentry_symbol = \"e\"\ncompatibility_minimum = \"") + v +
+           "\"\n[libraries]\nlinux.x86_64 = \"l.so\"\n";
+  };
   const Case cases[] = {
-      {"[configuration]\nentry_symbol = \"e\"\ncompatibility_minimum = \"4.1\"\n\n[libraries]\n"
-       "linux.x86_64 = \"libx.so\"\n",
-       true, "/d/libx.so"},
-      {"; comment\n[configuration]\r\nentry_symbol=e\n[libraries]\nlinux.x86_64 = \"/abs/liby.so\"\n", true,
-       "/abs/liby.so"},
+      {libs + "linux.debug.x86_64 = \"libx.so\"\n", true, "/d/libx.so"},
+      {"; comment\n[configuration]\r\nentry_symbol=e\ncompatibility_minimum=4.1\n[libraries]\n"
+       "linux.x86_64 = \"/abs/liby.so\"\n",
+       true, "/abs/liby.so"},
+      // the first line whose tags all match this build, top to bottom
+      {libs + "windows.debug.x86_64 = \"w.dll\"\nlinux.release.x86_64 = \"r.so\"\nlinux.x86_64.double = \"d.so\"\n"
+              "linux.debug = \"first.so\"\nlinux.debug.x86_64 = \"second.so\"\n",
+       true, "/d/first.so"},
+      {libs + "x86_64.linux = \"any order.so\"\n", true, "/d/any order.so"},
+      {minimum("4.4.0"), true, "/d/l.so"},
       {"[libraries]\nlinux.x86_64 = \"libx.so\"\n", false, "entry_symbol"},
-      {"[configuration]\nentry_symbol = \"e\"\n", false, "linux.x86_64"},
-      {"[configuration]\nentry_symbol = \"e\"\n[libraries]\nwindows.x86_64 = \"x.dll\"\n", false, "linux.x86_64"},
+      {conf, false, "no library"},
+      {libs + "windows.x86_64 = \"x.dll\"\nlinux.release.x86_64 = \"r.so\"\n", false, "no library"},
+      {"[configuration]\nentry_symbol = \"e\"\n[libraries]\nlinux.x86_64 = \"l.so\"\n", false,
+       "no compatibility_minimum"},
+      {minimum("4.5"), false, "needs engine 4.5; this engine is 4.4"},
+      {minimum("4.4.1"), false, "needs engine 4.4.1"},
+      {minimum("four"), false, "\"four\" is not a version"},
+      {minimum("4"), false, "\"4\" is not a version"},
       // a key in the wrong section does not count
-      {"[libraries]\nentry_symbol = \"e\"\nlinux.x86_64 = \"l.so\"\n", false, "entry_symbol"},
+      {"[libraries]\nentry_symbol = \"e\"\ncompatibility_minimum = \"4.4\"\nlinux.x86_64 = \"l.so\"\n", false,
+       "entry_symbol"},
       {"[configuration\nentry_symbol = \"e\"\n", false, "line 1"},
       {"[configuration]\nentry_symbol\n", false, "line 2"},
   };
   for (const Case& c : cases) {
     Descriptor d;
     std::string why;
-    EXPECT_EQ(parse_descriptor(c.text, "/d", d, why), c.ok) << c.text;
+    EXPECT_EQ(parse_descriptor(c.text, "/d", d, why), c.ok) << c.text << why;
     if (c.ok) {
       EXPECT_EQ(d.library, c.library);
       EXPECT_FALSE(d.entry_symbol.empty());
@@ -75,11 +84,11 @@ TEST(StandinLoad, Failures) {
   };
   std::string lib = std::string(STANDIN_TEST_DESCRIPTOR);
   lib = lib.substr(0, lib.rfind('/')) + "/libstandin_test_extension.so";
-  EXPECT_FALSE(engine.load(write("a.gdextension", "[configuration]\nentry_symbol=\"x\"\n[libraries]\n"
-                                                  "linux.x86_64=\"missing.so\"\n")));
+  EXPECT_FALSE(engine.load(write("a.gdextension", "[configuration]\nentry_symbol=\"x\"\ncompatibility_minimum=4.4\n"
+                                                  "[libraries]\nlinux.x86_64=\"missing.so\"\n")));
   EXPECT_NE(engine.load_error().find("cannot open"), std::string::npos);
-  EXPECT_FALSE(engine.load(write("b.gdextension", "[configuration]\nentry_symbol=\"no_such_entry\"\n[libraries]\n"
-                                                  "linux.x86_64=\"" + lib + "\"\n")));
+  EXPECT_FALSE(engine.load(write("b.gdextension", "[configuration]\nentry_symbol=\"no_such_entry\"\n"
+                                                  "compatibility_minimum=4.4\n[libraries]\nlinux.x86_64=\"" + lib + "\"\n")));
   EXPECT_NE(engine.load_error().find("no entry symbol no_such_entry"), std::string::npos);
   EXPECT_FALSE(engine.loaded());
 }
@@ -87,22 +96,22 @@ TEST(StandinLoad, Failures) {
 TEST(StandinLoad, LevelsUpAndDown) {
   Engine engine;
   ASSERT_TRUE(engine.load(STANDIN_TEST_DESCRIPTOR)) << engine.load_error();
-  EXPECT_EQ(engine.initialization().minimum_level, ZX_LEVEL_SCENE);
+  EXPECT_EQ(engine.initialization().minimum_initialization_level, LEVEL_SCENE);
   EXPECT_TRUE(engine.class_names().empty());  // nothing before the first level
-  engine.initialize(ZX_LEVEL_CORE);
+  engine.initialize(LEVEL_CORE);
   EXPECT_TRUE(engine.class_exists("Counter"));
   EXPECT_FALSE(engine.class_exists("Probe"));
-  EXPECT_EQ(engine.find_class("Counter")->level, ZX_LEVEL_CORE);
-  engine.initialize(ZX_LEVEL_SERVERS);
-  engine.initialize(ZX_LEVEL_SCENE);
+  EXPECT_EQ(engine.find_class("Counter")->level, LEVEL_CORE);
+  engine.initialize(LEVEL_SERVERS);
+  engine.initialize(LEVEL_SCENE);
   ASSERT_TRUE(engine.class_exists("Probe"));
-  EXPECT_EQ(engine.find_class("Probe")->level, ZX_LEVEL_SCENE);
+  EXPECT_EQ(engine.find_class("Probe")->level, LEVEL_SCENE);
   EXPECT_EQ(engine.class_names(), (std::vector<std::string>{"Counter", "Probe"}));
-  engine.deinitialize(ZX_LEVEL_SCENE);
+  engine.deinitialize(LEVEL_SCENE);
   EXPECT_FALSE(engine.class_exists("Probe"));
   EXPECT_TRUE(engine.class_exists("Counter"));
-  engine.deinitialize(ZX_LEVEL_SERVERS);
-  engine.deinitialize(ZX_LEVEL_CORE);
+  engine.deinitialize(LEVEL_SERVERS);
+  engine.deinitialize(LEVEL_CORE);
   EXPECT_FALSE(engine.class_exists("Counter"));
   EXPECT_TRUE(engine.initialized_levels().empty());
   engine.unload();
@@ -110,18 +119,6 @@ TEST(StandinLoad, LevelsUpAndDown) {
   // and the library loads again after it was closed
   ASSERT_TRUE(engine.start(STANDIN_TEST_DESCRIPTOR, /*editor=*/true));
   EXPECT_EQ(engine.initialized_levels(), (std::vector<int32_t>{0, 1, 2, 3}));
-}
-
-TEST(StandinLoad, LookupAnswersEveryServiceAndNothingElse) {
-  for (const char* name :
-       {"print_error", "variant_can_convert", "classdb_register_class", "classdb_class_exists",
-        "classdb_unregister_class", "classdb_register_method", "classdb_register_property",
-        "classdb_register_integer_constant", "object_construct", "object_set_instance", "object_destroy",
-        "object_reference", "object_unreference", "object_call", "object_get_class", "global_get_singleton"})
-    EXPECT_NE(Engine::get_proc(name), nullptr) << name;
-  EXPECT_EQ(Engine::get_proc("mem_alloc"), nullptr);
-  EXPECT_EQ(Engine::get_proc(""), nullptr);
-  EXPECT_EQ(Engine::get_proc(nullptr), nullptr);
 }
 
 TEST_F(StandinEngine, ClassDatabaseKeepsWhatWasRegistered) {
@@ -142,13 +139,16 @@ TEST_F(StandinEngine, ClassDatabaseKeepsWhatWasRegistered) {
   EXPECT_EQ(twice->flags, 33u);
   ASSERT_EQ(twice->args.size(), 1u);
   EXPECT_EQ(twice->args[0].name, "x");  // copied, not pointing into the library
-  EXPECT_EQ(twice->args[0].meta, uint32_t{ZX_META_INT32});
+  EXPECT_EQ(twice->args[0].meta, uint32_t{META_INT32});
+  EXPECT_EQ(twice->args[0].usage, USAGE_DEFAULT);
   EXPECT_TRUE(twice->has_return);
-  EXPECT_EQ(twice->return_info.type, uint32_t{ZX_INT});
+  EXPECT_EQ(twice->return_info.type, uint32_t{TYPE_INT});
+  EXPECT_EQ(p->info.create_instance_func != nullptr, true);  // the record, copied
+  EXPECT_EQ(engine.find_class("Counter")->info.get_virtual_func, nullptr);
   ASSERT_EQ(p->properties.size(), 1u);
   EXPECT_EQ(p->properties[0].getter, "get_value");
   EXPECT_EQ(p->properties[0].setter, "set_value");
-  EXPECT_EQ(p->properties[0].usage, uint32_t{ZX_USAGE_DEFAULT});
+  EXPECT_EQ(p->properties[0].usage, uint32_t{USAGE_DEFAULT});
   ASSERT_EQ(p->constants.size(), 3u);
   EXPECT_EQ(p->constants[1].name, "B");
   EXPECT_EQ(p->constants[1].value, -2);
@@ -158,7 +158,7 @@ TEST_F(StandinEngine, ClassDatabaseKeepsWhatWasRegistered) {
 }
 
 TEST_F(StandinEngine, ObjectsAndReferenceCounts) {
-  zx_object p = engine.create("Probe");
+  ObjectPtr p = engine.create("Probe");
   ASSERT_TRUE(engine.alive(p));
   EXPECT_EQ(engine.class_of(p), "Probe");
   EXPECT_NE(engine.instance_of(p), nullptr);
@@ -166,7 +166,7 @@ TEST_F(StandinEngine, ObjectsAndReferenceCounts) {
   engine.destroy(p);
   EXPECT_FALSE(engine.alive(p));
 
-  zx_object c = engine.create("Counter");
+  ObjectPtr c = engine.create("Counter");
   EXPECT_EQ(engine.reference_count(c), 1);
   engine.reference(c);
   EXPECT_EQ(engine.reference_count(c), 2);
@@ -184,16 +184,16 @@ TEST_F(StandinEngine, ObjectsAndReferenceCounts) {
 }
 
 TEST_F(StandinEngine, CheckedStaticAndDirectCalls) {
-  zx_object p = engine.create("Probe");
+  ObjectPtr p = engine.create("Probe");
   EXPECT_EQ(engine.get(p, "value").value, Value::integer(7));
   EXPECT_TRUE(engine.set(p, "value", Value::integer(-9)).ok());
   EXPECT_EQ(engine.call(p, "get_value", {}).value, Value::integer(-9));
   CallResult wrong = engine.call(p, "get_value", {Value::integer(1)});
-  EXPECT_EQ(wrong.error.error, ZX_CALL_ERROR_TOO_MANY_ARGUMENTS);
-  EXPECT_EQ(engine.call(p, "no_such", {}).error.error, ZX_CALL_ERROR_INVALID_METHOD);
+  EXPECT_EQ(wrong.error.error, CALL_ERROR_TOO_MANY_ARGUMENTS);
+  EXPECT_EQ(engine.call(p, "no_such", {}).error.error, CALL_ERROR_INVALID_METHOD);
   engine.clear_errors();
 
-  // values the engine hands in are read by the library through their ops, and handed back
+  // values the engine hands in are read by the library through the interface, and handed back
   const Value d = Value::dictionary({Value::string("k")}, {Value::array({Value::real(0.5)})});
   EXPECT_EQ(engine.call(p, "echo", {d}).value, d);
   EXPECT_EQ(engine.call_direct(p, "echo", {d}).value, d);
@@ -203,18 +203,18 @@ TEST_F(StandinEngine, CheckedStaticAndDirectCalls) {
   EXPECT_EQ(engine.call_direct(p, "join", {Value::array({Value::string("x"), Value::string("y")})}).value,
             Value::string("x+y"));
   CallResult refused = engine.call_direct(p, "join", {Value::integer(3)});
-  EXPECT_EQ(refused.error.error, ZX_CALL_ERROR_INVALID_ARGUMENT);
-  EXPECT_EQ(refused.error.expected, int32_t{ZX_PACKED_STRING_ARRAY});
+  EXPECT_EQ(refused.error.error, CALL_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(refused.error.expected, int32_t{TYPE_PACKED_STRING_ARRAY});
   EXPECT_EQ(engine.call_direct(p, "get_value", {}).value, Value::integer(-9));
   EXPECT_EQ(engine.call_direct(p, "twice", {Value::boolean(true)}).value, Value::integer(2));
 
   EXPECT_EQ(engine.call_static("Probe", "twice", {Value::integer(21)}).value, Value::integer(42));
-  EXPECT_EQ(engine.call_static("Probe", "get_value", {}).error.error, ZX_CALL_ERROR_INSTANCE_IS_NULL);
+  EXPECT_EQ(engine.call_static("Probe", "get_value", {}).error.error, CALL_ERROR_INSTANCE_IS_NULL);
   engine.clear_errors();
 
   // an error the library prints is captured with where it came from
   CallResult failed = engine.call(p, "fail", {});
-  EXPECT_EQ(failed.error.error, ZX_CALL_ERROR_GUARD);
+  EXPECT_EQ(failed.error.error, CALL_ERROR_GUARD);
   std::vector<ErrorLine> errors = engine.take_errors();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].message, "probe failed on purpose");
@@ -224,9 +224,8 @@ TEST_F(StandinEngine, CheckedStaticAndDirectCalls) {
   EXPECT_TRUE(engine.errors().empty());
 
   engine.destroy(p);
-  // every value object either side made has been released
-  EXPECT_EQ(live_value_objects(), 0);
-  EXPECT_EQ(extension_objects(), 0);
+  // every value either side made has been released
+  EXPECT_EQ(live_value_objects(), values_at_start);
 }
 
 TEST_F(StandinEngine, VirtualLookupsByNameAndHash) {
@@ -245,43 +244,51 @@ TEST_F(StandinEngine, VirtualLookupsByNameAndHash) {
   for (const Case& c : cases)
     EXPECT_EQ(engine.get_virtual(c.cls, c.name, c.hash) != nullptr, c.answers) << c.cls << "." << c.name;
 
-  zx_object p = engine.create("Probe");
+  ObjectPtr p = engine.create("Probe");
   EXPECT_TRUE(engine.ready(p));
   EXPECT_TRUE(engine.physics_process(p, 1.0 / 30));
   EXPECT_TRUE(engine.physics_process(p, 1.0 / 30));
   EXPECT_TRUE(engine.process(p, 0.5));
   Value stats = engine.call(p, "stats", {}).value;
-  ASSERT_EQ(stats.type, ZX_DICTIONARY);
+  ASSERT_EQ(stats.type, TYPE_DICTIONARY);
   std::vector<Value> keys = {Value::string("ready"), Value::string("physics"), Value::string("process"),
                              Value::string("delta")};
   EXPECT_EQ(stats.keys, keys);  // the library's order
   EXPECT_EQ(*stats.find("ready"), Value::integer(1));
   EXPECT_EQ(*stats.find("physics"), Value::integer(2));
   EXPECT_EQ(*stats.find("delta"), Value::real(0.5));
-  zx_object c = engine.create("Counter");
+  ObjectPtr c = engine.create("Counter");
   EXPECT_FALSE(engine.ready(c));
   engine.release(c);
   engine.destroy(p);
 }
 
 TEST_F(StandinEngine, CountsEveryEngineCall) {
-  zx_object p = engine.create("Probe");
+  ObjectPtr p = engine.create("Probe");
+  engine.ready(p);  // the engine asks the class for _ready once, and keeps the answer
   engine.reset_counts();
-  engine.call(p, "get_value", {});
-  engine.call(p, "set_value", {Value::integer(3)});
+  engine.call_direct(p, "get_value", {});
+  engine.call_direct(p, "set_value", {Value::integer(3)});
   engine.ready(p);
-  EXPECT_EQ(engine.engine_calls(), 0u);  // nothing of these reaches the engine
+  EXPECT_EQ(engine.engine_calls(), 0u);  // raw values and a virtual: nothing asked of the engine
+  engine.call(p, "set_value", {Value::integer(4)});
+  EXPECT_EQ(engine.service_calls("variant_get_type"), 1u);  // the checked entry looks at its argument
+  EXPECT_EQ(engine.engine_calls(), 1u);
+  engine.reset_counts();
 
-  EXPECT_EQ(engine.call(p, "setup_mesh", {Value::integer(5)}).value, Value::integer(5));
-  zx_object mm = engine.node_multimesh(p);
+  EXPECT_EQ(engine.call_direct(p, "setup_mesh", {Value::integer(5)}).value, Value::integer(5));
+  ObjectPtr mm = engine.node_multimesh(p);
   ASSERT_NE(mm, nullptr);
-  EXPECT_EQ(engine.service_calls("object_construct"), 2u);
-  EXPECT_EQ(engine.service_calls("object_unreference"), 2u);
-  EXPECT_EQ(engine.service_calls("object_call"), 6u);
+  EXPECT_EQ(engine.service_calls("classdb_construct_object2"), 2u);
+  EXPECT_EQ(engine.service_calls("string_name_new_with_utf8_chars_and_len"), 2u);  // the two class names
+  // notification, init_ref and unreference for each, 2 uses, a mesh, a count, a node's multimesh, a count
+  EXPECT_EQ(engine.service_calls("object_method_bind_ptrcall"), 12u);
+  EXPECT_EQ(engine.object_calls(mm, "notification"), 1u);
   EXPECT_EQ(engine.object_calls(mm, "set_instance_count"), 1u);
   EXPECT_EQ(engine.object_calls(mm, "get_instance_count"), 1u);
   EXPECT_EQ(engine.object_calls(p, "set_multimesh"), 1u);
-  EXPECT_EQ(engine.engine_calls(), 10u);
+  EXPECT_EQ(engine.engine_calls(), 16u);
+  EXPECT_TRUE(engine.postinitialized(mm));
   // the node holds the multimesh, the multimesh holds the plane
   EXPECT_EQ(engine.reference_count(mm), 1);
   const MultiMeshState* state = engine.multimesh(mm);
@@ -296,7 +303,7 @@ TEST_F(StandinEngine, CountsEveryEngineCall) {
 }
 
 TEST_F(StandinEngine, SingletonsAnswerTheirMethods) {
-  zx_object p = engine.create("Probe");
+  ObjectPtr p = engine.create("Probe");
   EXPECT_EQ(engine.call(p, "frac", {}).value, Value::real(1.0));
   engine.set_interpolation_fraction(0.25);
   EXPECT_EQ(engine.call(p, "frac", {}).value, Value::real(0.25));
@@ -304,17 +311,17 @@ TEST_F(StandinEngine, SingletonsAnswerTheirMethods) {
   EXPECT_EQ(engine.call(p, "userdir", {}).value, Value::string("/tmp/some user dir"));
   EXPECT_EQ(engine.call_direct(p, "userdir", {}).value, Value::string("/tmp/some user dir"));
   engine.destroy(p);
-  EXPECT_EQ(live_value_objects(), 0);
+  EXPECT_EQ(live_value_objects(), values_at_start);
 }
 
 TEST_F(StandinEngine, CrashAbortsWithItsMessage) {
-  zx_object p = engine.create("Probe");
+  ObjectPtr p = engine.create("Probe");
   EXPECT_DEATH(engine.call(p, "crash", {Value::string("destroyed while bound")}), "destroyed while bound");
   engine.destroy(p);
 }
 
 TEST_F(StandinEngine, UnloadFreesWhatTheTestLeftAndSaysSo) {
-  zx_object p = engine.create("Probe");
+  ObjectPtr p = engine.create("Probe");
   engine.call(p, "setup_mesh", {Value::integer(1)});
   engine.unload();
   EXPECT_FALSE(engine.alive(p));
@@ -324,9 +331,9 @@ TEST_F(StandinEngine, UnloadFreesWhatTheTestLeftAndSaysSo) {
 }
 
 TEST_F(StandinEngine, ServicesOffTheMainThreadAreCounted) {
-  zx_object p = engine.create("Probe");
-  std::thread([&] { engine.call(p, "frac", {}); }).join();
-  EXPECT_EQ(engine.off_thread_calls(), 2u);  // the singleton lookup and its call
+  ObjectPtr p = engine.create("Probe");
+  std::thread([&] { engine.call_direct(p, "frac", {}); }).join();
+  EXPECT_EQ(engine.off_thread_calls(), 3u);  // the singleton's name, its lookup and the call
   engine.destroy(p);
 }
 
@@ -341,7 +348,7 @@ class StandinMultiMesh : public ::testing::Test {
   CallResult call(const char* method, std::vector<Value> args = {}) { return engine.engine_call(mm, method, args); }
   const MultiMeshState& state() { return *engine.multimesh(mm); }
   Engine engine;
-  zx_object mm = nullptr;
+  ObjectPtr mm = nullptr;
 };
 
 TEST_F(StandinMultiMesh, StrideOfTheFormats) {
@@ -408,13 +415,13 @@ TEST_F(StandinMultiMesh, ArgumentsAndUnknownMethods) {
     int32_t error, argument, expected;
   };
   const Case cases[] = {
-      {"set_instance_count", {}, ZX_CALL_ERROR_TOO_FEW_ARGUMENTS, 0, 1},
-      {"get_instance_count", {Value::integer(1)}, ZX_CALL_ERROR_TOO_MANY_ARGUMENTS, 0, 0},
-      {"set_instance_count", {Value::string("3")}, ZX_CALL_ERROR_INVALID_ARGUMENT, 0, ZX_INT},
-      {"set_buffer", {Value::packed_int32({})}, ZX_CALL_ERROR_INVALID_ARGUMENT, 0, ZX_PACKED_FLOAT32_ARRAY},
-      {"set_mesh", {Value::integer(0)}, ZX_CALL_ERROR_INVALID_ARGUMENT, 0, ZX_OBJECT},
-      {"set_size", {Value::vector2(1, 1)}, ZX_CALL_ERROR_INVALID_METHOD, 0, 0},
-      {"queue_redraw", {}, ZX_CALL_ERROR_INVALID_METHOD, 0, 0},
+      {"set_instance_count", {}, CALL_ERROR_TOO_FEW_ARGUMENTS, 0, 1},
+      {"get_instance_count", {Value::integer(1)}, CALL_ERROR_TOO_MANY_ARGUMENTS, 0, 0},
+      {"set_instance_count", {Value::string("3")}, CALL_ERROR_INVALID_ARGUMENT, 0, TYPE_INT},
+      {"set_buffer", {Value::packed_int32({})}, CALL_ERROR_INVALID_ARGUMENT, 0, TYPE_PACKED_FLOAT32_ARRAY},
+      {"set_mesh", {Value::integer(0)}, CALL_ERROR_INVALID_ARGUMENT, 0, TYPE_OBJECT},
+      {"set_size", {Value::vector2(1, 1)}, CALL_ERROR_INVALID_METHOD, 0, 0},
+      {"queue_redraw", {}, CALL_ERROR_INVALID_METHOD, 0, 0},
   };
   for (const Case& c : cases) {
     CallResult r = call(c.method, c.args);
@@ -431,14 +438,14 @@ TEST_F(StandinMultiMesh, ArgumentsAndUnknownMethods) {
 }
 
 TEST_F(StandinMultiMesh, NodeAndMeshHoldReferences) {
-  zx_object plane = engine.create("PlaneMesh");
+  ObjectPtr plane = engine.create("PlaneMesh");
   EXPECT_EQ(engine.plane_mesh_size(plane), (std::array<float, 2>{2.0f, 2.0f}));
   engine.engine_call(plane, "set_size", {Value::vector2(12, 12)});
-  EXPECT_EQ(engine.engine_call(plane, "get_size", {}).value, Value::vector2(12, 12));
+  EXPECT_EQ(engine.plane_mesh_size(plane), (std::array<float, 2>{12.0f, 12.0f}));
   call("set_mesh", {Value::object_ref(plane)});
   EXPECT_EQ(engine.reference_count(plane), 2);
   engine.release(plane);
-  zx_object node = engine.create("MultiMeshInstance2D");
+  ObjectPtr node = engine.create("MultiMeshInstance2D");
   engine.engine_call(node, "set_multimesh", {Value::object_ref(mm)});
   EXPECT_EQ(engine.reference_count(mm), 2);
   EXPECT_EQ(engine.engine_call(node, "get_multimesh", {}).value, Value::object_ref(mm));

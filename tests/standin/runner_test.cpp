@@ -240,7 +240,7 @@ TEST(StandinRunnerPrint, Json) {
   };
   for (const Case& c : cases) EXPECT_EQ(to_json(c.value), c.json) << c.json;
   int dummy = 0;
-  EXPECT_EQ(to_json(Value::object_ref(&dummy), [](zx_object) { return std::string("MultiMesh"); }),
+  EXPECT_EQ(to_json(Value::object_ref(&dummy), [](ObjectPtr) { return std::string("MultiMesh"); }),
             R"({"object":"MultiMesh"})");
 }
 
@@ -255,7 +255,10 @@ TEST(StandinRunnerPrint, FloatsReadBack) {
 
 class StandinRunner : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(engine.start(STANDIN_TEST_DESCRIPTOR)) << engine.load_error(); }
+  void SetUp() override {
+    ASSERT_TRUE(engine.start(STANDIN_TEST_DESCRIPTOR)) << engine.load_error();
+    values_at_start = live_value_objects();  // the names the extension keeps
+  }
   std::string run(const std::string& script) {
     std::ostringstream out;
     {
@@ -266,6 +269,7 @@ class StandinRunner : public ::testing::Test {
     return out.str();
   }
   Engine engine;
+  int64_t values_at_start = 0;
 };
 
 TEST_F(StandinRunner, EveryLineKind) {
@@ -300,7 +304,7 @@ TEST_F(StandinRunner, EveryLineKind) {
                 "{\"line\":14,\"ok\":true,\"value\":[\"hex:0a1b\",[0.5,2],7,\"s\",null,1.5]}\n"
                 "{\"line\":16,\"ok\":true,\"value\":1}\n");
   EXPECT_EQ(engine.live_objects(), 0u);
-  EXPECT_EQ(live_value_objects(), 0);
+  EXPECT_EQ(live_value_objects(), values_at_start);
 }
 
 TEST_F(StandinRunner, FailuresPrintAnErrorAndTheScriptGoesOn) {
@@ -393,15 +397,15 @@ TEST(StandinProgram, RunsAScriptFileOrStandardInput) {
 TEST(StandinZunClient, LoadsThroughItsDescriptorAndUnloadsClean) {
   Engine engine;
   ASSERT_TRUE(engine.load(ZUN_CLIENT_DESCRIPTOR)) << engine.load_error();
-  EXPECT_EQ(engine.initialization().minimum_level, ZX_LEVEL_SCENE);
-  engine.initialize(ZX_LEVEL_CORE);
+  EXPECT_EQ(engine.initialization().minimum_initialization_level, LEVEL_SCENE);
+  engine.initialize(LEVEL_CORE);
   EXPECT_TRUE(engine.class_exists("LanScan"));
   EXPECT_FALSE(engine.class_exists("Horde"));
-  engine.initialize(ZX_LEVEL_SERVERS);
-  engine.initialize(ZX_LEVEL_SCENE);
+  engine.initialize(LEVEL_SERVERS);
+  engine.initialize(LEVEL_SCENE);
   EXPECT_TRUE(engine.class_exists("Horde"));
-  zx_object h = engine.create("Horde");
-  zx_object s = engine.create("LanScan");
+  ObjectPtr h = engine.create("Horde");
+  ObjectPtr s = engine.create("LanScan");
   EXPECT_EQ(engine.get(h, "mob_count").value, Value::integer(3000));
   engine.destroy(h);
   engine.release(s);

@@ -43,6 +43,15 @@ struct Api {
 
 GDExtensionClassLibraryPtr g_library;
 
+// The value functions, fetched once per type the extension uses.
+struct Values {
+  GDExtensionPtrConstructor empty[GDEXTENSION_VARIANT_TYPE_VARIANT_MAX];
+  GDExtensionPtrDestructor destroy[GDEXTENSION_VARIANT_TYPE_VARIANT_MAX];
+  GDExtensionVariantFromTypeConstructorFunc from[GDEXTENSION_VARIANT_TYPE_VARIANT_MAX];
+  GDExtensionTypeFromVariantConstructorFunc to[GDEXTENSION_VARIANT_TYPE_VARIANT_MAX];
+  GDExtensionPtrConstructor string_from_name;
+} values;
+
 template <class F>
 bool fetch(GDExtensionInterfaceGetProcAddress get_proc, const char* name, F& into) {
   into = reinterpret_cast<F>(reinterpret_cast<void*>(get_proc(name)));
@@ -62,7 +71,7 @@ struct Name {
   }
   Name(const Name&) = delete;
   Name& operator=(const Name&) = delete;
-  ~Name() { api.destructor(is_string ? GDEXTENSION_VARIANT_TYPE_STRING : GDEXTENSION_VARIANT_TYPE_STRING_NAME)(&block); }
+  ~Name() { values.destroy[is_string ? GDEXTENSION_VARIANT_TYPE_STRING : GDEXTENSION_VARIANT_TYPE_STRING_NAME](&block); }
 };
 
 std::string text_of(const void* string_block) {
@@ -73,7 +82,7 @@ std::string text_of(const void* string_block) {
 
 // Replaces the String at `ret` (a constructed one) with `s`.
 void set_string(void* ret, const std::string& s) {
-  api.destructor(GDEXTENSION_VARIANT_TYPE_STRING)(ret);
+  values.destroy[GDEXTENSION_VARIANT_TYPE_STRING](ret);
   api.string_new(ret, s.data(), static_cast<GDExtensionInt>(s.size()));
 }
 
@@ -175,9 +184,9 @@ void probe_process(GDExtensionClassInstancePtr instance, const GDExtensionConstT
 GDExtensionClassCallVirtual probe_virtual(void*, GDExtensionConstStringNamePtr name, uint32_t hash) {
   void* as_string = nullptr;
   const void* args[] = {name};
-  api.constructor(GDEXTENSION_VARIANT_TYPE_STRING, 2)(&as_string, args);  // String from StringName
+  values.string_from_name(&as_string, args);
   const std::string n = text_of(&as_string);
-  api.destructor(GDEXTENSION_VARIANT_TYPE_STRING)(&as_string);
+  values.destroy[GDEXTENSION_VARIANT_TYPE_STRING](&as_string);
   if (n == "_ready" && hash == 3218959716u) return probe_ready;
   if (n == "_physics_process" && hash == 373806689u) return probe_physics;
   if (n == "_process" && hash == 373806689u) return probe_process;
@@ -216,12 +225,12 @@ bool has_destructor(GDExtensionVariantType t) {
 void construct_empty(GDExtensionVariantType t, Raw& r) {
   std::memset(&r, 0, sizeof r);
   if (t == GDEXTENSION_VARIANT_TYPE_NIL) api.variant_new_nil(&r);
-  if (has_destructor(t)) api.constructor(t, 0)(&r, nullptr);
+  if (has_destructor(t)) values.empty[t](&r, nullptr);
 }
 
 void destroy(GDExtensionVariantType t, Raw& r) {
   if (t == GDEXTENSION_VARIANT_TYPE_NIL) api.variant_destroy(&r);
-  if (has_destructor(t)) api.destructor(t)(&r);
+  if (has_destructor(t)) values.destroy[t](&r);
 }
 
 void checked(void* userdata, GDExtensionClassInstancePtr instance, const GDExtensionConstVariantPtr* args,
@@ -247,11 +256,11 @@ void checked(void* userdata, GDExtensionClassInstancePtr instance, const GDExten
       *err = {GDEXTENSION_CALL_ERROR_INVALID_ARGUMENT, static_cast<int32_t>(k), static_cast<int32_t>(t)};
       return;
     }
-    api.to_type(t)(&raw[k], const_cast<void*>(args[k]));
+    values.to[t](&raw[k], const_cast<void*>(args[k]));
     ptrs[k] = &raw[k];
   }
   Raw result;
-  construct_empty(def->return_type, result);
+  if (def->has_return) construct_empty(def->return_type, result);
   if (!def->body(instance, ptrs.data(), &result)) {
     // The guard's code is outside the enumeration: stored as the 4 bytes it is.
     const int32_t guard = 1337;
@@ -261,9 +270,9 @@ void checked(void* userdata, GDExtensionClassInstancePtr instance, const GDExten
     if (def->return_type == GDEXTENSION_VARIANT_TYPE_NIL)
       api.variant_new_copy(ret, &result);
     else
-      api.from_type(def->return_type)(ret, &result);
+      values.from[def->return_type](ret, &result);
   }
-  destroy(def->return_type, result);
+  if (def->has_return) destroy(def->return_type, result);
   for (size_t k = 0; k < def->args.size(); ++k)
     if (def->args[k].type != GDEXTENSION_VARIANT_TYPE_NIL) destroy(def->args[k].type, raw[k]);
 }
@@ -320,22 +329,22 @@ std::vector<MethodDef> probe_methods() {
       {"stats", 5,
        [](void* i, const void* const*, void* ret) {
          void* d = nullptr;
-         api.constructor(T_DICTIONARY, 0)(&d, nullptr);
+         values.empty[T_DICTIONARY](&d, nullptr);
          const Probe& p = *probe(i);
          auto put = [&](const char* key, GDExtensionVariantType t, const void* value) {
            Name k(key, true);
            Raw kv;
-           api.from_type(T_STRING)(&kv, &k.block);
+           values.from[T_STRING](&kv, &k.block);
            void* slot = api.dictionary_index(&d, &kv);
            api.variant_destroy(slot);
-           api.from_type(t)(slot, const_cast<void*>(value));
+           values.from[t](slot, const_cast<void*>(value));
            api.variant_destroy(&kv);
          };
          put("ready", T_INT, &p.ready);
          put("physics", T_INT, &p.physics);
          put("process", T_INT, &p.process);
          put("delta", T_FLOAT, &p.last_delta);
-         api.destructor(T_DICTIONARY)(ret);
+         values.destroy[T_DICTIONARY](ret);
          std::memcpy(ret, &d, sizeof d);  // moved in
          return true;
        },
@@ -393,6 +402,13 @@ std::vector<MethodDef> counter_methods() {
   return {{"bump", 1,
            [](void* i, const void* const*, void* ret) {
              *static_cast<int64_t*>(ret) = ++static_cast<Counter*>(i)->count;
+             return true;
+           },
+           {}, true, T_INT},
+          // The count as the reference callbacks followed it.
+          {"seen", 5,
+           [](void* i, const void* const*, void* ret) {
+             *static_cast<int64_t*>(ret) = static_cast<Counter*>(i)->refs_seen;
              return true;
            },
            {}, true, T_INT}};
@@ -526,6 +542,17 @@ extern "C" __attribute__((visibility("default"))) GDExtensionBool standin_test_e
       fetch(get_proc, "object_method_bind_ptrcall", api.ptrcall) &&
       fetch(get_proc, "global_get_singleton", api.get_singleton);
   if (!ok) return 0;
+  for (auto t : {GDEXTENSION_VARIANT_TYPE_STRING, GDEXTENSION_VARIANT_TYPE_STRING_NAME, GDEXTENSION_VARIANT_TYPE_DICTIONARY,
+                 GDEXTENSION_VARIANT_TYPE_PACKED_STRING_ARRAY}) {
+    values.empty[t] = api.constructor(t, 0);
+    values.destroy[t] = api.destructor(t);
+  }
+  for (auto t : {GDEXTENSION_VARIANT_TYPE_INT, GDEXTENSION_VARIANT_TYPE_FLOAT, GDEXTENSION_VARIANT_TYPE_STRING,
+                 GDEXTENSION_VARIANT_TYPE_DICTIONARY, GDEXTENSION_VARIANT_TYPE_PACKED_STRING_ARRAY}) {
+    values.from[t] = api.from_type(t);
+    values.to[t] = api.to_type(t);
+  }
+  values.string_from_name = api.constructor(GDEXTENSION_VARIANT_TYPE_STRING, 2);
   init->minimum_initialization_level = GDEXTENSION_INITIALIZATION_SCENE;
   init->userdata = nullptr;
   init->initialize = initialize;

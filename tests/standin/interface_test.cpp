@@ -1,0 +1,387 @@
+// The stand-in's interface functions called as a library calls them, at the edges of their rules.
+#include "standin/engine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace standin {
+namespace {
+
+template <class F>
+F fn(const char* name) {
+  auto p = Engine::get_proc(name);
+  EXPECT_NE(p, nullptr) << name;
+  return reinterpret_cast<F>(reinterpret_cast<void*>(p));
+}
+
+class StandinInterface : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(engine.start(STANDIN_TEST_DESCRIPTOR)) << engine.load_error(); }
+
+  // A StringName (or String) block, destroyed with the fixture.
+  void* name(const char* s, bool string = false) {
+    auto* block = new void*(nullptr);
+    if (string)
+      string_new(block, s, static_cast<GDExtensionInt>(std::strlen(s)));
+    else
+      string_name_new(block, s, static_cast<GDExtensionInt>(std::strlen(s)));
+    names_.push_back({block, string});
+    return block;
+  }
+  void TearDown() override {
+    for (auto [block, string] : names_) {
+      destructor(string ? GDEXTENSION_VARIANT_TYPE_STRING : GDEXTENSION_VARIANT_TYPE_STRING_NAME)(block);
+      delete static_cast<void**>(block);
+    }
+  }
+  int64_t fixture_names() const { return static_cast<int64_t>(names_.size()); }
+  std::string text(const void* string_block) {
+    std::string out(static_cast<size_t>(to_utf8(string_block, nullptr, 0)), '\0');
+    to_utf8(string_block, out.data(), static_cast<GDExtensionInt>(out.size()));
+    return out;
+  }
+  // A Variant holding a value made by a from-type constructor.
+  struct alignas(8) Var {
+    unsigned char bytes[24];
+  };
+  Var variant(GDExtensionVariantType t, const void* raw) {
+    Var v;
+    from_type(t)(&v, const_cast<void*>(raw));
+    return v;
+  }
+  GDExtensionMethodBindPtr bind(const char* cls, const char* method, GDExtensionInt hash) {
+    return get_method_bind(name(cls), name(method), hash);
+  }
+  GDExtensionPtrBuiltInMethod builtin(GDExtensionVariantType t, const char* method, GDExtensionInt hash) {
+    return get_builtin(t, name(method), hash);
+  }
+
+  Engine engine;
+  GDExtensionInterfaceStringNameNewWithUtf8CharsAndLen string_name_new =
+      fn<GDExtensionInterfaceStringNameNewWithUtf8CharsAndLen>("string_name_new_with_utf8_chars_and_len");
+  GDExtensionInterfaceStringNewWithUtf8CharsAndLen2 string_new =
+      fn<GDExtensionInterfaceStringNewWithUtf8CharsAndLen2>("string_new_with_utf8_chars_and_len2");
+  GDExtensionInterfaceStringToUtf8Chars to_utf8 = fn<GDExtensionInterfaceStringToUtf8Chars>("string_to_utf8_chars");
+  GDExtensionInterfaceVariantGetPtrConstructor constructor =
+      fn<GDExtensionInterfaceVariantGetPtrConstructor>("variant_get_ptr_constructor");
+  GDExtensionInterfaceVariantGetPtrDestructor destructor =
+      fn<GDExtensionInterfaceVariantGetPtrDestructor>("variant_get_ptr_destructor");
+  GDExtensionInterfaceGetVariantFromTypeConstructor from_type =
+      fn<GDExtensionInterfaceGetVariantFromTypeConstructor>("get_variant_from_type_constructor");
+  GDExtensionInterfaceGetVariantToTypeConstructor to_type =
+      fn<GDExtensionInterfaceGetVariantToTypeConstructor>("get_variant_to_type_constructor");
+  GDExtensionInterfaceVariantDestroy variant_destroy = fn<GDExtensionInterfaceVariantDestroy>("variant_destroy");
+  GDExtensionInterfaceVariantGetPtrBuiltinMethod get_builtin =
+      fn<GDExtensionInterfaceVariantGetPtrBuiltinMethod>("variant_get_ptr_builtin_method");
+  GDExtensionInterfaceDictionaryOperatorIndex dict_index =
+      fn<GDExtensionInterfaceDictionaryOperatorIndex>("dictionary_operator_index");
+  GDExtensionInterfaceDictionaryOperatorIndexConst dict_index_const =
+      fn<GDExtensionInterfaceDictionaryOperatorIndexConst>("dictionary_operator_index_const");
+  GDExtensionInterfaceArrayOperatorIndexConst array_index_const =
+      fn<GDExtensionInterfaceArrayOperatorIndexConst>("array_operator_index_const");
+  GDExtensionInterfaceClassdbGetMethodBind get_method_bind =
+      fn<GDExtensionInterfaceClassdbGetMethodBind>("classdb_get_method_bind");
+  GDExtensionInterfaceObjectMethodBindPtrcall ptrcall =
+      fn<GDExtensionInterfaceObjectMethodBindPtrcall>("object_method_bind_ptrcall");
+
+ private:
+  std::vector<std::pair<void*, bool>> names_;
+};
+
+TEST(StandinLookup, AnswersEveryFunctionTheInterfaceHeaderDeclaresAndNothingElse) {
+  // Every interface function the shared header has a typedef for: its comment names it.
+  std::ifstream in(ZUN_INTERFACE_HEADER);
+  ASSERT_TRUE(in) << ZUN_INTERFACE_HEADER;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string header = ss.str();
+  std::vector<std::string> names;
+  for (size_t at = header.find("/* \""); at != std::string::npos; at = header.find("/* \"", at + 1)) {
+    const size_t end = header.find('"', at + 4);
+    names.push_back(header.substr(at + 4, end - at - 4));
+  }
+  EXPECT_GE(names.size(), 46u);
+  for (const std::string& n : names) EXPECT_NE(Engine::get_proc(n.c_str()), nullptr) << n;
+  for (const char* n : {"mem_alloc", "classdb_register_extension_class3", "classdb_construct_object", "object_call",
+                        "print_error ", "PRINT_ERROR", ""})
+    EXPECT_EQ(Engine::get_proc(n), nullptr) << n;
+  EXPECT_EQ(Engine::get_proc(nullptr), nullptr);
+}
+
+TEST_F(StandinInterface, MethodBindsAnswerTheDeclaringClassWithTheEnginesHash) {
+  struct Case {
+    const char* cls;
+    const char* method;
+    GDExtensionInt hash;
+    bool answers;
+  };
+  const Case cases[] = {
+      {"MultiMesh", "set_buffer", 2899603908, true},
+      {"MultiMesh", "set_buffer", 2899603909, false},  // one off
+      {"MultiMesh", "set_buffer", 0, false},
+      {"CanvasItem", "queue_redraw", 3218959716, true},
+      {"MultiMeshInstance2D", "queue_redraw", 3218959716, false},  // declared on CanvasItem
+      {"RefCounted", "unreference", 2240911060, true},
+      {"MultiMesh", "unreference", 2240911060, false},
+      {"Object", "notification", 4023243586, true},
+      {"ClassDB", "class_exists", 2619796661, true},
+      {"MultiMesh", "set_bufer", 2899603908, false},
+      {"Sprite2D", "queue_redraw", 3218959716, false},
+  };
+  for (const Case& c : cases) {
+    engine.clear_errors();
+    EXPECT_EQ(bind(c.cls, c.method, c.hash) != nullptr, c.answers) << c.cls << "." << c.method << " " << c.hash;
+    std::vector<ErrorLine> e = engine.take_errors();
+    ASSERT_EQ(e.size(), c.answers ? 0u : 1u) << c.cls << "." << c.method;
+    if (!c.answers) {
+      for (const std::string& part : {std::string(c.cls) + "." + c.method, std::to_string(c.hash)})
+        EXPECT_NE(e[0].message.find(part), std::string::npos) << e[0].message;
+      EXPECT_EQ(e[0].function, "classdb_get_method_bind");
+    }
+  }
+  // The knob: a method the engine would answer, refused.
+  engine.refuse_method_bind("MultiMesh", "set_buffer");
+  EXPECT_EQ(bind("MultiMesh", "set_buffer", 2899603908), nullptr);
+  EXPECT_EQ(engine.take_errors().size(), 1u);
+  EXPECT_NE(bind("MultiMesh", "get_buffer", 675695659), nullptr);
+
+  // Builtin methods likewise.
+  EXPECT_NE(builtin(GDEXTENSION_VARIANT_TYPE_PACKED_FLOAT32_ARRAY, "push_back", 4094791666), nullptr);
+  EXPECT_EQ(builtin(GDEXTENSION_VARIANT_TYPE_PACKED_FLOAT32_ARRAY, "push_back", 694024632), nullptr);
+  EXPECT_EQ(builtin(GDEXTENSION_VARIANT_TYPE_ARRAY, "length", 3173160232), nullptr);
+  EXPECT_EQ(engine.take_errors().size(), 2u);
+}
+
+TEST_F(StandinInterface, ARefCountedObjectLivesUntilItsLastReferenceGoesAndItsHolderDestroysIt) {
+  auto construct = fn<GDExtensionInterfaceClassdbConstructObject2>("classdb_construct_object2");
+  auto object_destroy = fn<GDExtensionInterfaceObjectDestroy>("object_destroy");
+  auto call_bool = [&](GDExtensionMethodBindPtr b, void* o) {
+    uint8_t r = 2;
+    ptrcall(b, o, nullptr, &r);
+    return r;
+  };
+  GDExtensionMethodBindPtr init_ref = bind("RefCounted", "init_ref", 2240911060);
+  GDExtensionMethodBindPtr reference = bind("RefCounted", "reference", 2240911060);
+  GDExtensionMethodBindPtr unreference = bind("RefCounted", "unreference", 2240911060);
+  GDExtensionMethodBindPtr notification = bind("Object", "notification", 4023243586);
+
+  ObjectPtr mm = construct(name("MultiMesh"));
+  ASSERT_TRUE(engine.alive(mm));
+  EXPECT_EQ(engine.reference_count(mm), 0);  // not yet referenced
+  EXPECT_FALSE(engine.postinitialized(mm));  // construct_object2 leaves that to the caller
+  const int64_t what = 0;
+  const uint8_t reversed = 0;
+  const void* args[] = {&what, &reversed};
+  ptrcall(notification, mm, args, nullptr);
+  EXPECT_TRUE(engine.postinitialized(mm));
+  EXPECT_EQ(call_bool(init_ref, mm), 1);
+  EXPECT_EQ(call_bool(reference, mm), 1);
+  EXPECT_EQ(engine.reference_count(mm), 2);
+  EXPECT_TRUE(engine.errors().empty());
+
+  object_destroy(mm);  // still referenced: refused
+  EXPECT_TRUE(engine.alive(mm));
+  EXPECT_EQ(engine.take_errors().size(), 1u);
+  EXPECT_EQ(call_bool(unreference, mm), 0);
+  EXPECT_EQ(call_bool(unreference, mm), 1);  // the last one: the holder destroys it
+  EXPECT_TRUE(engine.alive(mm));
+  object_destroy(mm);
+  EXPECT_FALSE(engine.alive(mm));
+
+  // Singletons and unknown pointers are never destroyed.
+  int not_an_object = 0;
+  object_destroy(engine.singleton("OS"));
+  object_destroy(&not_an_object);
+  EXPECT_TRUE(engine.alive(engine.singleton("OS")));
+  EXPECT_EQ(engine.take_errors().size(), 2u);
+
+  // A bind on an object that is not of its class does nothing but say so.
+  ObjectPtr node = construct(name("MultiMeshInstance2D"));
+  EXPECT_EQ(call_bool(unreference, node), 2);
+  EXPECT_EQ(engine.take_errors().size(), 1u);
+  object_destroy(node);
+  EXPECT_EQ(engine.live_objects(), 0u);
+  EXPECT_TRUE(engine.errors().empty());
+}
+
+TEST_F(StandinInterface, ExtensionRefCountedSeesEveryCountChangeAndIsFreedWithTheLast) {
+  ObjectPtr c = engine.create("Counter");
+  ASSERT_EQ(engine.reference_count(c), 1);  // the first reference, taken for the caller
+  EXPECT_EQ(engine.call(c, "seen", {}).value, Value::integer(1));
+  GDExtensionMethodBindPtr reference = bind("RefCounted", "reference", 2240911060);
+  uint8_t ok = 0;
+  ptrcall(reference, c, nullptr, &ok);
+  EXPECT_EQ(engine.call(c, "seen", {}).value, Value::integer(2));
+  engine.release(c);
+  EXPECT_EQ(engine.call(c, "seen", {}).value, Value::integer(1));
+  engine.release(c);
+  EXPECT_FALSE(engine.alive(c));
+  EXPECT_TRUE(engine.errors().empty());
+}
+
+TEST_F(StandinInterface, DictionaryKeysKeepTheirOrderAndStringNamesMatchStrings) {
+  const int64_t live = live_value_objects();
+  void* d = nullptr;
+  constructor(GDEXTENSION_VARIANT_TYPE_DICTIONARY, 0)(&d, nullptr);
+  const int64_t one = 1;
+  const double one_f = 1.0;
+  Var keys[] = {
+      variant(GDEXTENSION_VARIANT_TYPE_STRING, name("a", true)),
+      variant(GDEXTENSION_VARIANT_TYPE_INT, &one),
+      variant(GDEXTENSION_VARIANT_TYPE_STRING_NAME, name("a")),  // the same key as the String
+      variant(GDEXTENSION_VARIANT_TYPE_FLOAT, &one_f),           // not the same key as int 1
+      variant(GDEXTENSION_VARIANT_TYPE_STRING, name("b", true)),
+  };
+  std::vector<void*> slots;
+  for (Var& k : keys) slots.push_back(dict_index(&d, &k));
+  EXPECT_EQ(slots[2], slots[0]);
+  EXPECT_NE(slots[3], slots[1]);
+  int64_t size = 0;
+  builtin(GDEXTENSION_VARIANT_TYPE_DICTIONARY, "size", 3173160232)(&d, nullptr, &size, 0);
+  EXPECT_EQ(size, 4);
+  // A new key's value is Nil; a missing key reads as null without inserting.
+  EXPECT_EQ(fn<GDExtensionInterfaceVariantGetType>("variant_get_type")(slots[4]), GDEXTENSION_VARIANT_TYPE_NIL);
+  Var missing = variant(GDEXTENSION_VARIANT_TYPE_STRING, name("zz", true));
+  EXPECT_EQ(dict_index_const(&d, &missing), nullptr);
+  EXPECT_EQ(dict_index_const(&d, &keys[2]), slots[0]);
+
+  // Erasing keeps the order of the rest; many keys are still found (past the scan).
+  uint8_t erased = 0;
+  const void* erase_args[] = {&keys[1]};
+  builtin(GDEXTENSION_VARIANT_TYPE_DICTIONARY, "erase", 1776646889)(&d, erase_args, &erased, 1);
+  EXPECT_EQ(erased, 1);
+  std::vector<Var> more;
+  for (int64_t k = 0; k < 40; ++k) more.push_back(variant(GDEXTENSION_VARIANT_TYPE_INT, &k));
+  for (Var& k : more) dict_index(&d, &k);
+  builtin(GDEXTENSION_VARIANT_TYPE_DICTIONARY, "size", 3173160232)(&d, nullptr, &size, 0);
+  EXPECT_EQ(size, 3 + 40);  // int 1 came back as one of the 40
+  void* key_list = nullptr;
+  constructor(GDEXTENSION_VARIANT_TYPE_ARRAY, 0)(&key_list, nullptr);
+  builtin(GDEXTENSION_VARIANT_TYPE_DICTIONARY, "keys", 4144163970)(&d, nullptr, &key_list, 0);
+  auto key_text = [&](int64_t i) {
+    void* s = nullptr;
+    to_type(GDEXTENSION_VARIANT_TYPE_STRING)(&s, array_index_const(&key_list, i));
+    std::string t = text(&s);
+    destructor(GDEXTENSION_VARIANT_TYPE_STRING)(&s);
+    return t;
+  };
+  EXPECT_EQ(key_text(0), "a");
+  EXPECT_EQ(key_text(2), "b");
+  double first_float = 0;
+  to_type(GDEXTENSION_VARIANT_TYPE_FLOAT)(&first_float, array_index_const(&key_list, 1));
+  EXPECT_EQ(first_float, 1.0);
+  int64_t last = 0;
+  to_type(GDEXTENSION_VARIANT_TYPE_INT)(&last, array_index_const(&key_list, size - 1));
+  EXPECT_EQ(last, 39);
+  for (Var& k : more) EXPECT_NE(dict_index_const(&d, &k), nullptr);
+  EXPECT_TRUE(engine.errors().empty());
+
+  // Read as another type: one error line and the empty value.
+  int64_t not_an_int = 99;
+  to_type(GDEXTENSION_VARIANT_TYPE_INT)(&not_an_int, &keys[0]);
+  EXPECT_EQ(not_an_int, 0);
+  EXPECT_EQ(engine.take_errors().size(), 1u);
+
+  destructor(GDEXTENSION_VARIANT_TYPE_ARRAY)(&key_list);
+  destructor(GDEXTENSION_VARIANT_TYPE_DICTIONARY)(&d);
+  for (Var& k : keys) variant_destroy(&k);
+  for (Var& k : more) variant_destroy(&k);
+  variant_destroy(&missing);
+  EXPECT_EQ(live_value_objects(), live + fixture_names());
+}
+
+TEST_F(StandinInterface, PackedArraysCopyOnWriteAndLieContiguous) {
+  auto at = fn<GDExtensionInterfacePackedInt32ArrayOperatorIndex>("packed_int32_array_operator_index");
+  auto at_const = fn<GDExtensionInterfacePackedInt32ArrayOperatorIndexConst>("packed_int32_array_operator_index_const");
+  const auto T = GDEXTENSION_VARIANT_TYPE_PACKED_INT32_ARRAY;
+  struct alignas(8) Block {
+    unsigned char bytes[16];
+  } a, b;
+  constructor(T, 0)(&a, nullptr);
+  int64_t n = 5, err = -1;
+  const void* resize_args[] = {&n};
+  builtin(T, "resize", 848867239)(&a, resize_args, &err, 1);
+  EXPECT_EQ(err, 0);
+  for (int32_t k = 0; k < 5; ++k) *at(&a, k) = k * 10;
+  EXPECT_EQ(at(&a, 0) + 3, at(&a, 3));
+  EXPECT_EQ(at(&a, 4)[0], 40);
+
+  const void* copy_args[] = {&a};
+  constructor(T, 1)(&b, copy_args);
+  EXPECT_EQ(at_const(&a, 0), at_const(&b, 0));  // one storage
+  *at(&b, 2) = -1;                               // b takes its own first
+  EXPECT_NE(at_const(&a, 0), at_const(&b, 0));
+  EXPECT_EQ(*at_const(&a, 2), 20);
+  EXPECT_EQ(*at_const(&b, 2), -1);
+  const int64_t seven = 7;
+  const void* push_args[] = {&seven};
+  builtin(T, "push_back", 694024632)(&a, push_args, nullptr, 1);
+  int64_t size_a = 0, size_b = 0;
+  builtin(T, "size", 3173160232)(&a, nullptr, &size_a, 0);
+  builtin(T, "size", 3173160232)(&b, nullptr, &size_b, 0);
+  EXPECT_EQ(size_a, 6);
+  EXPECT_EQ(size_b, 5);
+  EXPECT_TRUE(engine.errors().empty());
+
+  EXPECT_EQ(at(&a, 6), nullptr);
+  EXPECT_EQ(at_const(&b, -1), nullptr);
+  EXPECT_EQ(engine.take_errors().size(), 2u);
+  destructor(T)(&a);
+  destructor(T)(&b);
+}
+
+TEST_F(StandinInterface, TextIsKeptAsValidUtf8) {
+  auto length = builtin(GDEXTENSION_VARIANT_TYPE_STRING, "length", 3173160232);
+  struct Case {
+    std::string bytes;
+    bool valid;
+    std::string kept;
+    int64_t code_points;
+  };
+  const std::string r = "\xef\xbf\xbd";  // U+FFFD
+  const Case cases[] = {
+      {"h\xc3\xa9llo \xe2\x82\xac", true, "h\xc3\xa9llo \xe2\x82\xac", 7},
+      {"a\xff" "b", false, "a" + r + "b", 3},
+      {"\xe2\x82", false, r + r, 2},                    // a sequence cut short
+      {"\xc0\x80", false, r + r, 2},                    // an overlong zero
+      {"\xed\xa0\x80", false, r + r + r, 3},            // a surrogate
+      {"\xf4\x90\x80\x80", false, r + r + r + r, 4},    // past U+10FFFF
+      {"\xf0\x9f\x98\x80!", true, "\xf0\x9f\x98\x80!", 2},
+      {"", true, "", 0},
+  };
+  for (const Case& c : cases) {
+    void* s = nullptr;
+    const GDExtensionInt code = string_new(&s, c.bytes.data(), static_cast<GDExtensionInt>(c.bytes.size()));
+    EXPECT_EQ(code == 0, c.valid) << c.kept;
+    EXPECT_EQ(text(&s), c.kept);
+    int64_t n = -1;
+    length(&s, nullptr, &n, 0);
+    EXPECT_EQ(n, c.code_points) << c.kept;
+    destructor(GDEXTENSION_VARIANT_TYPE_STRING)(&s);
+  }
+  // At most max bytes, never a NUL, the full length answered.
+  void* s = name("abcdef", true);
+  char buf[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+  EXPECT_EQ(to_utf8(s, buf, 3), 6);
+  EXPECT_EQ(std::string(buf, 8), "abcxxxxx");
+  EXPECT_TRUE(engine.errors().empty());
+}
+
+TEST_F(StandinInterface, WarningsAreCapturedAsWarnings) {
+  auto warn = fn<GDExtensionInterfacePrintWarning>("print_warning");
+  ::testing::internal::CaptureStderr();
+  warn("careful", "here", "file.cpp", 12, 0);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("WARNING: careful"), std::string::npos) << err;
+  ASSERT_EQ(engine.errors().size(), 1u);
+  EXPECT_TRUE(engine.errors()[0].warning);
+  EXPECT_EQ(engine.errors()[0].line, 12);
+}
+
+}  // namespace
+}  // namespace standin
