@@ -502,5 +502,38 @@ TEST_F(LinkedEngine, ConversionsAtTheEdgesOfEachKind) {
   }
 }
 
+// The direct entry takes raw arguments and writes raw results: each property kind there and back, views
+// giving the same values as by the checked entry, a refused 32-bit value failing the call.
+TEST_F(LinkedEngine, DirectCallsTakeAndGiveRawValues) {
+  standin::ObjectPtr h = new_node();
+  const std::pair<const char*, Value> props[] = {
+      {"mob_count", Value::integer(-7)},         {"seed", Value::integer(INT64_MIN)},
+      {"mob_size_px", Value::real(0.5)},         {"arena", Value::boolean(true)},
+      {"connect_to", Value::string("h\xC3\xA9")},
+  };
+  for (const auto& [name, v] : props) {
+    EXPECT_TRUE(engine.call_direct(h, std::string("set_") + name, {v}).ok()) << name;
+    EXPECT_EQ(engine.call_direct(h, std::string("get_") + name, {}).value, v) << name;
+    EXPECT_EQ(engine.get(h, name).value, v) << name;
+  }
+  engine.clear_errors();
+  engine.call_direct(h, "set_mob_count", {Value::integer(int64_t(1) << 40)});
+  EXPECT_EQ(engine.get(h, "mob_count").value, Value::integer(-7));
+  std::vector<standin::ErrorLine> e = engine.take_errors();
+  ASSERT_EQ(e.size(), 2u);  // the fatal error, then the failed call
+  EXPECT_NE(e[1].message.find("Horde.set_mob_count"), std::string::npos) << e[1].message;
+
+  standin::ObjectPtr o = ready_node({{"mob_count", Value::integer(60)}});
+  for (int f = 0; f < 5; ++f) engine.physics_process(o, 1.0 / 30);
+  for (const char* view : {"floor_info", "party", "mob_marks", "boss_info", "boon_info", "class_defs"})
+    EXPECT_EQ(engine.call_direct(o, view, {}).value, call(o, view)) << view;
+  const std::vector<Value> bytes = {Value::packed_bytes({1, 2, 3})};
+  EXPECT_EQ(engine.call_direct(o, "character_summary", bytes).value,
+            engine.call_static("Horde", "character_summary", bytes).value);
+  EXPECT_EQ(engine.call_direct(o, "weapon_shape", {Value::integer(2), Value::integer(1), Value::integer(0)}).value,
+            call(o, "weapon_shape", {Value::integer(2), Value::integer(1), Value::integer(0)}));
+  EXPECT_TRUE(engine.errors().empty());
+}
+
 }  // namespace
 }  // namespace zun
