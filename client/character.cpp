@@ -25,8 +25,7 @@ std::vector<uint8_t> to_bytes(const zx::PackedByteArray& bytes) {
 // The token a character's id gives, always derived from the token in the net_token file so that the
 // same id gives the same token however often it is handed in.
 uint64_t token_for_id(const zx::String& id) {
-  const std::string id_text = id.utf8();
-  const std::string_view text = id_text;
+  const std::string text = id.utf8();
   const uint64_t h = word_hash64({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
   return (h * 0x9E3779B97F4A7C15ull ^ read_or_make_net_token()) | 1;
 }
