@@ -38,9 +38,9 @@ void write(void* ret, const T& x) {
 }  // namespace
 
 void Engine::bind_call(Object* obj, const Bind& b, const void* const* args, void* ret) {
-  const std::string where = std::string(obj->engine_class_name()) + "." + b.method;
   auto error = [&](const std::string& why) {
-    print_error(where + ": " + why, "object_method_bind_ptrcall", __FILE__, __LINE__);
+    print_error(std::string(obj->engine_class_name()) + "." + b.method + ": " + why, "object_method_bind_ptrcall",
+                __FILE__, __LINE__);
   };
   // The object an argument names, which must be of class `cls` (or no object).
   auto object_of = [&](void* p, int cls, Object*& out) {
@@ -173,7 +173,7 @@ CallResult Engine::engine_call(ObjectPtr o, std::string_view method, const std::
   };
   const Bind* bind = nullptr;
   for (const Bind& b : k_binds)
-    if (method == b.method && obj->is_a(b.class_index())) bind = &b;
+    if (method == b.method && obj->is_a(b.class_index)) bind = &b;
   if (bind == nullptr) {
     r.error = {CALL_ERROR_INVALID_METHOD, 0, 0};
     error("no such method");

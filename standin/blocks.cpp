@@ -105,22 +105,14 @@ ArrayData* array_new() {
   return new ArrayData;
 }
 
-void array_unref(ArrayData* a) {
-  if (a == nullptr || --a->refs != 0) return;
-  delete a;
-  --g_live;
-}
+void array_unref(ArrayData* a) { unref_storage(a); }
 
 DictData* dict_new() {
   ++g_live;
   return new DictData;
 }
 
-void dict_unref(DictData* d) {
-  if (d == nullptr || --d->refs != 0) return;
-  delete d;
-  --g_live;
-}
+void dict_unref(DictData* d) { unref_storage(d); }
 
 namespace {
 
@@ -356,7 +348,9 @@ uint64_t key_hash(const Variant& v) {
       for (size_t k = 0; k < n; ++k) h = mix(h ^ float_bits(xs[k]));
       if (n != 0) return h;
       size_t size = 0;
-      with_packed(v.type, [&](auto kind) { size = packed_size<typename PackedOf<decltype(kind)::value>::T>(v.u.packed); });
+      with_packed(v.type, [&](auto kind) {
+        size = packed_size<typename PackedOf<decltype(kind)::value>::T>(v.u.packed);
+      });
       return mix(h ^ size);
     }
   }

@@ -80,6 +80,14 @@ static_assert(sizeof(V2) == 8);
 
 // ---- packed arrays ----
 
+// Drops one reference to counted storage, freeing it with the last.
+template <class D>
+void unref_storage(D* d) {
+  if (d == nullptr || --d->refs != 0) return;
+  delete d;
+  --g_live;
+}
+
 template <class T>
 struct PackedData {
   int64_t refs = 1;
@@ -154,12 +162,8 @@ PackedData<T>* packed_new(std::vector<T> items) {
 }
 template <class T>
 void packed_unref(PackedBlock& b) {
-  auto* d = packed_data<T>(b);
+  unref_storage(packed_data<T>(b));
   b.data = nullptr;
-  if (d != nullptr && --d->refs == 0) {
-    delete d;
-    --g_live;
-  }
 }
 template <class T>
 void packed_ref(const PackedBlock& b) {

@@ -505,6 +505,9 @@ CallResult Engine::call_method(Object* obj, const MethodRecord& m, const std::ve
     refuse(r, CALL_ERROR_INVALID_METHOD, 0, 0, "method " + m.name + " has no checked entry");
     return r;
   }
+  // `m` is not read once the library runs: it may change the class database during the call.
+  const GDExtensionClassMethodCall entry = m.call;
+  void* const userdata = m.userdata;
   std::vector<blocks::Var> vars(args.size());
   std::vector<const void*> ptrs(args.size());
   for (size_t k = 0; k < args.size(); ++k) {
@@ -513,8 +516,8 @@ CallResult Engine::call_method(Object* obj, const MethodRecord& m, const std::ve
   }
   blocks::Var ret;
   GDExtensionCallError err{GDEXTENSION_CALL_OK, 0, 0};
-  m.call(m.userdata, obj != nullptr ? obj->instance : nullptr, ptrs.data(), static_cast<GDExtensionInt>(ptrs.size()),
-         &ret.raw, &err);
+  entry(userdata, obj != nullptr ? obj->instance : nullptr, ptrs.data(), static_cast<GDExtensionInt>(ptrs.size()),
+        &ret.raw, &err);
   // Read as the 4 bytes it is: a library may store a code of its own outside the enumeration.
   int32_t code = 0;
   static_assert(sizeof err.error == sizeof code);
@@ -532,10 +535,7 @@ CallResult Engine::call(ObjectPtr o, std::string_view method, const std::vector<
     return r;
   }
   if (!obj->ext_class.empty())
-    if (const MethodRecord* m = find_method(obj->ext_class, method)) {
-      MethodRecord copy = *m;  // the library may change the class database during the call
-      return call_method(obj, copy, args);
-    }
+    if (const MethodRecord* m = find_method(obj->ext_class, method)) return call_method(obj, *m, args);
   return engine_call(o, method, args);
 }
 
@@ -551,8 +551,7 @@ CallResult Engine::call_static(std::string_view class_name, std::string_view met
            "method " + std::string(class_name) + "." + std::string(method) + " is not static");
     return r;
   }
-  MethodRecord copy = *m;
-  return call_method(nullptr, copy, args);
+  return call_method(nullptr, *m, args);
 }
 
 CallResult Engine::call_direct(ObjectPtr o, std::string_view method, const std::vector<Value>& args) {

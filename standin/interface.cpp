@@ -836,7 +836,8 @@ struct Engine::Interface {
     // The engine refuses a property whose accessors are not methods of the class yet.
     for (const std::string& accessor : {p.setter, p.getter})
       if (!accessor.empty() && e->find_method(c->name, accessor) == nullptr)
-        return error(e, "property " + c->name + "." + p.name + ": accessor " + accessor + " is not a method of the class",
+        return error(e, "property " + c->name + "." + p.name + ": accessor " + accessor +
+                            " is not a method of the class",
                      f);
     p.type = static_cast<uint32_t>(p_info->type);
     p.class_name = std::string(name_of(p_info->class_name));
@@ -926,10 +927,11 @@ struct Engine::Interface {
     const auto* b = static_cast<const Bind*>(p_method_bind);
     if (b < k_binds || b >= k_binds + k_bind_count) return error(e, "not a method bind of this engine", f);
     Object* obj = e->find(p_instance);
-    const std::string where = std::string(b->class_name) + "." + b->method;
-    if (obj == nullptr) return error(e, where + " called on no object", f);
-    if (!obj->is_a(b->class_index()))
-      return error(e, where + " called on a " + e->class_of(p_instance) + ", which is no " + b->class_name, f);
+    if (obj == nullptr || !obj->is_a(b->class_index))
+      return error(e,
+                   std::string(b->class_name) + "." + b->method + " called on " +
+                       (obj == nullptr ? std::string("no object") : "a " + e->class_of(p_instance)),
+                   f);
     ++obj->calls[static_cast<size_t>(b->id)];
     e->bind_call(obj, *b, p_args, r_ret);
   }

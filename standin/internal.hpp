@@ -110,46 +110,53 @@ struct Engine::Bind {
   uint32_t result;  // a type, TYPE_NIL for a Variant, k_void for none
   uint32_t argc;
   std::array<uint32_t, 2> args;
-  constexpr int class_index() const { return engine_class_index(class_name); }
+  int class_index;  // of class_name
 };
+
+constexpr Engine::Bind bind(const char* cls, const char* method, int64_t hash, BindId id, uint32_t result,
+                            uint32_t argc, std::array<uint32_t, 2> args) {
+  return {cls, method, hash, id, result, argc, args, engine_class_index(cls)};
+}
 
 // The engine's signature hashes of the methods.
 inline constexpr Engine::Bind k_binds[k_bind_count] = {
-    {"MultiMesh", "set_transform_format", 2404750322, BindId::multimesh_set_transform_format, k_void, 1, {TYPE_INT}},
-    {"MultiMesh", "set_use_colors", 2586408642, BindId::multimesh_set_use_colors, k_void, 1, {TYPE_BOOL}},
-    {"MultiMesh", "set_use_custom_data", 2586408642, BindId::multimesh_set_use_custom_data, k_void, 1, {TYPE_BOOL}},
-    {"MultiMesh", "set_instance_count", 1286410249, BindId::multimesh_set_instance_count, k_void, 1, {TYPE_INT}},
-    {"MultiMesh", "get_instance_count", 3905245786, BindId::multimesh_get_instance_count, TYPE_INT, 0, {}},
-    {"MultiMesh", "set_buffer", 2899603908, BindId::multimesh_set_buffer, k_void, 1, {TYPE_PACKED_FLOAT32_ARRAY}},
-    {"MultiMesh", "get_buffer", 675695659, BindId::multimesh_get_buffer, TYPE_PACKED_FLOAT32_ARRAY, 0, {}},
-    {"MultiMesh", "set_mesh", 194775623, BindId::multimesh_set_mesh, k_void, 1, {TYPE_OBJECT}},
-    {"MultiMesh", "get_mesh", 1808005922, BindId::multimesh_get_mesh, TYPE_OBJECT, 0, {}},
-    {"MultiMesh", "set_custom_aabb", 259215842, BindId::multimesh_set_custom_aabb, k_void, 1, {TYPE_AABB}},
-    {"MultiMesh", "get_custom_aabb", 1068685055, BindId::multimesh_get_custom_aabb, TYPE_AABB, 0, {}},
-    {"PlaneMesh", "set_size", 743155724, BindId::plane_mesh_set_size, k_void, 1, {TYPE_VECTOR2}},
-    {"PlaneMesh", "set_orientation", 2751399687, BindId::plane_mesh_set_orientation, k_void, 1, {TYPE_INT}},
-    {"PlaneMesh", "get_orientation", 3227599250, BindId::plane_mesh_get_orientation, TYPE_INT, 0, {}},
-    {"MultiMeshInstance2D", "set_multimesh", 2246127404, BindId::multimesh_instance_set_multimesh, k_void, 1,
-     {TYPE_OBJECT}},
-    {"MultiMeshInstance2D", "get_multimesh", 1385450523, BindId::multimesh_instance_get_multimesh, TYPE_OBJECT, 0,
-     {}},
-    {"CanvasItem", "queue_redraw", 3218959716, BindId::canvas_item_queue_redraw, k_void, 0, {}},
-    {"OS", "get_user_data_dir", 201670096, BindId::os_get_user_data_dir, TYPE_STRING, 0, {}},
-    {"OS", "crash", 83702148, BindId::os_crash, k_void, 1, {TYPE_STRING}},
-    {"Engine", "get_physics_interpolation_fraction", 1740695150, BindId::engine_get_physics_interpolation_fraction,
-     TYPE_FLOAT, 0, {}},
-    {"ClassDB", "class_exists", 2619796661, BindId::classdb_class_exists, TYPE_BOOL, 1, {TYPE_STRING_NAME}},
-    {"RefCounted", "init_ref", 2240911060, BindId::ref_counted_init_ref, TYPE_BOOL, 0, {}},
-    {"RefCounted", "reference", 2240911060, BindId::ref_counted_reference, TYPE_BOOL, 0, {}},
-    {"RefCounted", "unreference", 2240911060, BindId::ref_counted_unreference, TYPE_BOOL, 0, {}},
-    {"RefCounted", "get_reference_count", 3905245786, BindId::ref_counted_get_reference_count, TYPE_INT, 0, {}},
-    {"Object", "get_class", 201670096, BindId::object_get_class, TYPE_STRING, 0, {}},
-    {"Object", "notification", 4023243586, BindId::object_notification, k_void, 2, {TYPE_INT, TYPE_BOOL}},
+    bind("MultiMesh", "set_transform_format", 2404750322,
+         BindId::multimesh_set_transform_format, k_void, 1, {TYPE_INT}),
+    bind("MultiMesh", "set_use_colors", 2586408642, BindId::multimesh_set_use_colors, k_void, 1, {TYPE_BOOL}),
+    bind("MultiMesh", "set_use_custom_data", 2586408642,
+         BindId::multimesh_set_use_custom_data, k_void, 1, {TYPE_BOOL}),
+    bind("MultiMesh", "set_instance_count", 1286410249, BindId::multimesh_set_instance_count, k_void, 1, {TYPE_INT}),
+    bind("MultiMesh", "get_instance_count", 3905245786, BindId::multimesh_get_instance_count, TYPE_INT, 0, {}),
+    bind("MultiMesh", "set_buffer", 2899603908, BindId::multimesh_set_buffer, k_void, 1, {TYPE_PACKED_FLOAT32_ARRAY}),
+    bind("MultiMesh", "get_buffer", 675695659, BindId::multimesh_get_buffer, TYPE_PACKED_FLOAT32_ARRAY, 0, {}),
+    bind("MultiMesh", "set_mesh", 194775623, BindId::multimesh_set_mesh, k_void, 1, {TYPE_OBJECT}),
+    bind("MultiMesh", "get_mesh", 1808005922, BindId::multimesh_get_mesh, TYPE_OBJECT, 0, {}),
+    bind("MultiMesh", "set_custom_aabb", 259215842, BindId::multimesh_set_custom_aabb, k_void, 1, {TYPE_AABB}),
+    bind("MultiMesh", "get_custom_aabb", 1068685055, BindId::multimesh_get_custom_aabb, TYPE_AABB, 0, {}),
+    bind("PlaneMesh", "set_size", 743155724, BindId::plane_mesh_set_size, k_void, 1, {TYPE_VECTOR2}),
+    bind("PlaneMesh", "set_orientation", 2751399687, BindId::plane_mesh_set_orientation, k_void, 1, {TYPE_INT}),
+    bind("PlaneMesh", "get_orientation", 3227599250, BindId::plane_mesh_get_orientation, TYPE_INT, 0, {}),
+    bind("MultiMeshInstance2D", "set_multimesh", 2246127404,
+         BindId::multimesh_instance_set_multimesh, k_void, 1, {TYPE_OBJECT}),
+    bind("MultiMeshInstance2D", "get_multimesh", 1385450523,
+         BindId::multimesh_instance_get_multimesh, TYPE_OBJECT, 0, {}),
+    bind("CanvasItem", "queue_redraw", 3218959716, BindId::canvas_item_queue_redraw, k_void, 0, {}),
+    bind("OS", "get_user_data_dir", 201670096, BindId::os_get_user_data_dir, TYPE_STRING, 0, {}),
+    bind("OS", "crash", 83702148, BindId::os_crash, k_void, 1, {TYPE_STRING}),
+    bind("Engine", "get_physics_interpolation_fraction", 1740695150,
+         BindId::engine_get_physics_interpolation_fraction, TYPE_FLOAT, 0, {}),
+    bind("ClassDB", "class_exists", 2619796661, BindId::classdb_class_exists, TYPE_BOOL, 1, {TYPE_STRING_NAME}),
+    bind("RefCounted", "init_ref", 2240911060, BindId::ref_counted_init_ref, TYPE_BOOL, 0, {}),
+    bind("RefCounted", "reference", 2240911060, BindId::ref_counted_reference, TYPE_BOOL, 0, {}),
+    bind("RefCounted", "unreference", 2240911060, BindId::ref_counted_unreference, TYPE_BOOL, 0, {}),
+    bind("RefCounted", "get_reference_count", 3905245786, BindId::ref_counted_get_reference_count, TYPE_INT, 0, {}),
+    bind("Object", "get_class", 201670096, BindId::object_get_class, TYPE_STRING, 0, {}),
+    bind("Object", "notification", 4023243586, BindId::object_notification, k_void, 2, {TYPE_INT, TYPE_BOOL}),
 };
 
 constexpr bool binds_in_order() {
   for (size_t k = 0; k < k_bind_count; ++k)
-    if (static_cast<size_t>(k_binds[k].id) != k || k_binds[k].class_index() < 0) return false;
+    if (static_cast<size_t>(k_binds[k].id) != k || k_binds[k].class_index < 0) return false;
   return true;
 }
 static_assert(binds_in_order(), "each bind at the index of its id, on a known class");

@@ -376,9 +376,11 @@ void make_variant(const Value& v, Variant& out) {
   }
 }
 
-Value read_variant(const Variant& var) {
-  Value out;
-  if (!is_known_type(var.type)) return out;
+namespace {
+
+// Reads into a default Value (elements of arrays and dictionaries are read in place).
+void read_into(const Variant& var, Value& out) {
+  if (!is_known_type(var.type)) return;
   out.type = var.type;
   switch (var.type) {
     case TYPE_NIL: break;
@@ -390,16 +392,16 @@ Value read_variant(const Variant& var) {
     case TYPE_STRING_NAME: out.s = std::string(text_view(var.u.text)); break;
     case TYPE_ARRAY:
       if (var.u.array == nullptr) break;
-      out.items.reserve(var.u.array->items.size());
-      for (const Var& e : var.u.array->items) out.items.push_back(read_variant(e.raw));
+      out.items.resize(var.u.array->items.size());
+      for (size_t k = 0; k < out.items.size(); ++k) read_into(var.u.array->items[k].raw, out.items[k]);
       break;
     case TYPE_DICTIONARY:
       if (var.u.dict == nullptr) break;
-      out.keys.reserve(static_cast<size_t>(var.u.dict->count));
-      out.items.reserve(static_cast<size_t>(var.u.dict->count));
+      out.keys.resize(static_cast<size_t>(var.u.dict->count));
+      out.items.resize(static_cast<size_t>(var.u.dict->count));
       for (int64_t k = 0; k < var.u.dict->count; ++k) {
-        out.keys.push_back(read_variant(var.u.dict->at(k).key.raw));
-        out.items.push_back(read_variant(var.u.dict->at(k).value.raw));
+        read_into(var.u.dict->at(k).key.raw, out.keys[static_cast<size_t>(k)]);
+        read_into(var.u.dict->at(k).value.raw, out.items[static_cast<size_t>(k)]);
       }
       break;
     case TYPE_AABB:
@@ -412,6 +414,13 @@ Value read_variant(const Variant& var) {
         std::memcpy(out.v.data(), var.u.v, inline_float_count(var.type) * sizeof(float));
       break;
   }
+}
+
+}  // namespace
+
+Value read_variant(const Variant& var) {
+  Value out;
+  read_into(var, out);
   return out;
 }
 

@@ -88,7 +88,8 @@ TEST(StandinLoad, Failures) {
                                                   "[libraries]\nlinux.x86_64=\"missing.so\"\n")));
   EXPECT_NE(engine.load_error().find("cannot open"), std::string::npos);
   EXPECT_FALSE(engine.load(write("b.gdextension", "[configuration]\nentry_symbol=\"no_such_entry\"\n"
-                                                  "compatibility_minimum=4.4\n[libraries]\nlinux.x86_64=\"" + lib + "\"\n")));
+                                                  "compatibility_minimum=4.4\n[libraries]\nlinux.x86_64=\"" +
+                                                      lib + "\"\n")));
   EXPECT_NE(engine.load_error().find("no entry symbol no_such_entry"), std::string::npos);
   EXPECT_FALSE(engine.loaded());
 }

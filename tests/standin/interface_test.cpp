@@ -187,6 +187,27 @@ TEST_F(StandinInterface, ARefCountedObjectLivesUntilItsLastReferenceGoesAndItsHo
   object_destroy(mm);  // still referenced: refused
   EXPECT_TRUE(engine.alive(mm));
   EXPECT_EQ(engine.take_errors().size(), 1u);
+
+  // A node keeps its own reference; an object result comes with one more, the caller's.
+  ObjectPtr node = construct(name("MultiMeshInstance2D"));
+  const void* mm_arg[] = {&mm};
+  ptrcall(bind("MultiMeshInstance2D", "set_multimesh", 2246127404), node, mm_arg, nullptr);
+  EXPECT_EQ(engine.reference_count(mm), 3);
+  void* got = nullptr;
+  ptrcall(bind("MultiMeshInstance2D", "get_multimesh", 1385450523), node, nullptr, &got);
+  EXPECT_EQ(got, mm);
+  EXPECT_EQ(engine.reference_count(mm), 4);
+  // An engine reference slot: setting it adds a reference, clearing it drops one.
+  auto ref_set = fn<GDExtensionInterfaceRefSetObject>("ref_set_object");
+  void* slot = nullptr;
+  ref_set(&slot, mm);
+  EXPECT_EQ(fn<GDExtensionInterfaceRefGetObject>("ref_get_object")(&slot), mm);
+  EXPECT_EQ(engine.reference_count(mm), 5);
+  ref_set(&slot, nullptr);
+  EXPECT_EQ(slot, nullptr);
+  EXPECT_EQ(call_bool(unreference, mm), 0);  // the result's
+  object_destroy(node);                      // and the node's
+  EXPECT_EQ(engine.reference_count(mm), 2);
   EXPECT_EQ(call_bool(unreference, mm), 0);
   EXPECT_EQ(call_bool(unreference, mm), 1);  // the last one: the holder destroys it
   EXPECT_TRUE(engine.alive(mm));
@@ -201,7 +222,7 @@ TEST_F(StandinInterface, ARefCountedObjectLivesUntilItsLastReferenceGoesAndItsHo
   EXPECT_EQ(engine.take_errors().size(), 2u);
 
   // A bind on an object that is not of its class does nothing but say so.
-  ObjectPtr node = construct(name("MultiMeshInstance2D"));
+  node = construct(name("MultiMeshInstance2D"));
   EXPECT_EQ(call_bool(unreference, node), 2);
   EXPECT_EQ(engine.take_errors().size(), 1u);
   object_destroy(node);

@@ -71,7 +71,9 @@ struct Name {
   }
   Name(const Name&) = delete;
   Name& operator=(const Name&) = delete;
-  ~Name() { values.destroy[is_string ? GDEXTENSION_VARIANT_TYPE_STRING : GDEXTENSION_VARIANT_TYPE_STRING_NAME](&block); }
+  ~Name() {
+    values.destroy[is_string ? GDEXTENSION_VARIANT_TYPE_STRING : GDEXTENSION_VARIANT_TYPE_STRING_NAME](&block);
+  }
 };
 
 std::string text_of(const void* string_block) {
@@ -542,8 +544,8 @@ extern "C" __attribute__((visibility("default"))) GDExtensionBool standin_test_e
       fetch(get_proc, "object_method_bind_ptrcall", api.ptrcall) &&
       fetch(get_proc, "global_get_singleton", api.get_singleton);
   if (!ok) return 0;
-  for (auto t : {GDEXTENSION_VARIANT_TYPE_STRING, GDEXTENSION_VARIANT_TYPE_STRING_NAME, GDEXTENSION_VARIANT_TYPE_DICTIONARY,
-                 GDEXTENSION_VARIANT_TYPE_PACKED_STRING_ARRAY}) {
+  for (auto t : {GDEXTENSION_VARIANT_TYPE_STRING, GDEXTENSION_VARIANT_TYPE_STRING_NAME,
+                 GDEXTENSION_VARIANT_TYPE_DICTIONARY, GDEXTENSION_VARIANT_TYPE_PACKED_STRING_ARRAY}) {
     values.empty[t] = api.constructor(t, 0);
     values.destroy[t] = api.destructor(t);
   }
