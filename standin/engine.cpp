@@ -592,6 +592,9 @@ CallResult Engine::call_direct(ObjectPtr o, std::string_view method, const std::
   m.ptrcall(m.userdata, obj->instance, ptrs.data(), &ret);
   if (m.has_return) r.value = blocks::read_raw(rt, &ret);
   blocks::release_raw(rt, &ret);
+  // A RefCounted result comes with the caller's reference (ref_set_object); a Value holds none.
+  if (Object* h = rt == TYPE_OBJECT ? find(r.value.object) : nullptr; h != nullptr && h->refcounted)
+    drop_reference(h);
   for (size_t k = 0; k < args.size(); ++k) blocks::release_raw(m.args[k].type, &raw[k]);
   return r;
 }

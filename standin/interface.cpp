@@ -592,7 +592,7 @@ struct Engine::Interface {
                                              GDExtensionInt p_max_write_length) {
     enter(Fn::string_to_utf8_chars);
     const std::string_view s = name_of(p_self);
-    if (r_text != nullptr && p_max_write_length > 0)
+    if (r_text != nullptr && p_max_write_length > 0 && !s.empty())
       std::memcpy(r_text, s.data(), std::min(s.size(), static_cast<size_t>(p_max_write_length)));
     return static_cast<GDExtensionInt>(s.size());
   }
