@@ -100,36 +100,22 @@ struct PackedBlock {
 };
 static_assert(sizeof(PackedBlock) == 16);
 
+// The element of each packed type.
 template <uint32_t Type>
 struct PackedOf;
-template <>
-struct PackedOf<TYPE_PACKED_BYTE_ARRAY> {
-  using T = uint8_t;
-};
-template <>
-struct PackedOf<TYPE_PACKED_INT32_ARRAY> {
-  using T = int32_t;
-};
-template <>
-struct PackedOf<TYPE_PACKED_INT64_ARRAY> {
-  using T = int64_t;
-};
-template <>
-struct PackedOf<TYPE_PACKED_FLOAT32_ARRAY> {
-  using T = float;
-};
-template <>
-struct PackedOf<TYPE_PACKED_FLOAT64_ARRAY> {
-  using T = double;
-};
-template <>
-struct PackedOf<TYPE_PACKED_STRING_ARRAY> {
-  using T = Str;
-};
-template <>
-struct PackedOf<TYPE_PACKED_VECTOR2_ARRAY> {
-  using T = V2;
-};
+#define STANDIN_PACKED_OF(TYPE, ELEMENT) \
+  template <>                            \
+  struct PackedOf<TYPE> {                \
+    using T = ELEMENT;                   \
+  };
+STANDIN_PACKED_OF(TYPE_PACKED_BYTE_ARRAY, uint8_t)
+STANDIN_PACKED_OF(TYPE_PACKED_INT32_ARRAY, int32_t)
+STANDIN_PACKED_OF(TYPE_PACKED_INT64_ARRAY, int64_t)
+STANDIN_PACKED_OF(TYPE_PACKED_FLOAT32_ARRAY, float)
+STANDIN_PACKED_OF(TYPE_PACKED_FLOAT64_ARRAY, double)
+STANDIN_PACKED_OF(TYPE_PACKED_STRING_ARRAY, Str)
+STANDIN_PACKED_OF(TYPE_PACKED_VECTOR2_ARRAY, V2)
+#undef STANDIN_PACKED_OF
 
 inline bool is_packed(uint32_t type) {
   return type >= TYPE_PACKED_BYTE_ARRAY && type <= TYPE_PACKED_VECTOR2_ARRAY;
