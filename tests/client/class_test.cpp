@@ -403,7 +403,8 @@ TEST_F(ClassViews, ZonesAsFloats) {
   const std::vector<float> f = ask("zones_live").f32;
   ASSERT_EQ(f.size(), 4u * 13);
   auto group = [&f](size_t i) { return std::vector<float>(f.begin() + 13 * i, f.begin() + 13 * (i + 1)); };
-  EXPECT_EQ(group(0), (std::vector<float>{4, 50, 0, 100.5f, -3, 600, 12, 0, 0, 0, 0, 0, 1}));
+  // A trap's size is 16 (not its burst radius of 50), a skeleton's 36.
+  EXPECT_EQ(group(0), (std::vector<float>{4, 16, 0, 100.5f, -3, 600, 12, 0, 0, 0, 0, 0, 1}));
   // In town, an owner without minion health: full health 100 x 3 x 12 / 100 = 36.
   EXPECT_EQ(group(1), (std::vector<float>{10, 36, 1, 0, 0, 360, 0, -2, 0.5f, 13, 5, 3, 12.0f / 36.0f}));
   EXPECT_EQ(group(2), (std::vector<float>{11, 26, 1, 0, 0, 0, 0, 0, 0, 7, 20, 1, 1}));
