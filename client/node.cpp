@@ -40,14 +40,13 @@ SimConfig game_config(const Horde& h, bool solo, uint64_t mobs) {
 void solo_tick(Horde& h, SoloGame& s, const PlayerInput& input) {
   World& w = *s.world;
   TickInput t = TickInput::solo(input);
-  std::optional<std::vector<uint8_t>> blob = std::move(h.pending_character);
-  h.pending_character.reset();
   bool handed_in = false;
-  if (blob && !w.players[0].present) {
-    set_pending_character(w, 0, std::move(*blob));
+  if (h.pending_character && !w.players[0].present) {
+    set_pending_character(w, 0, std::move(*h.pending_character));
     t.saved_characters = 1;
     handed_in = true;
   }
+  h.pending_character.reset();
   step(w, t);
   s.log.push_back(t);
   if (handed_in) debug_rebase(h);
