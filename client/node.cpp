@@ -14,6 +14,7 @@
 #include "sim/codec/snapshot.hpp"
 #include "sim/core/check.hpp"
 #include "sim/gear/gear.hpp"
+#include "sim/tick/tick.hpp"
 
 namespace zun {
 

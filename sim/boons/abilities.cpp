@@ -10,7 +10,6 @@
 #include "sim/core/rng.hpp"
 #include "sim/mobs/mob_grid.hpp"
 #include "sim/stats/balance.hpp"
-#include "sim/world/seams.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun {

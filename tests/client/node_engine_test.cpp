@@ -16,6 +16,7 @@
 #include "net/udp.hpp"
 #include "sim/character/blob.hpp"
 #include "sim/codec/snapshot.hpp"
+#include "sim/tick/tick.hpp"
 #include "standin_fixture.hpp"
 
 namespace zun {

@@ -11,6 +11,7 @@
 
 #include "client/horde.hpp"
 #include "sim/character/blob.hpp"
+#include "sim/tick/tick.hpp"
 #include "standin/engine.hpp"
 
 extern "C" uint8_t zun_extension_entry(zx_get_proc_fn get_proc, void* library, zx_initialization* init);

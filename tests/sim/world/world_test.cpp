@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "sim/core/tags.hpp"
+#include "sim/tick/tick.hpp"
 #include "sim/world/lists.hpp"
 #include "sim/world/world.hpp"
 
