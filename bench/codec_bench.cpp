@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/codec/snapshot.hpp"
+#include "sim/tick/tick.hpp"
 #include "sim/world/world.hpp"
 #include "tools/fight_world.hpp"
 

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "sim/mobs/world_population.hpp"
+#include "sim/tick/tick.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun {

@@ -4,6 +4,7 @@
 // per_mob is the step's time per mob row per tick.
 #include <benchmark/benchmark.h>
 
+#include "sim/tick/tick.hpp"
 #include "tools/fight_world.hpp"
 
 namespace zun {

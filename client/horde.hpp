@@ -167,6 +167,14 @@ class Horde : public zx::MultiMeshInstance2D {
   DebugGearMemo debug_gear_memo;
 };
 
+// The monster count of a new world from the `mob_count` setting: negative taken as 0, and no more than the
+// largest world a client accepts (`clamped` then).
+struct MobCountSetting {
+  uint64_t count = 0;
+  bool clamped = false;
+};
+MobCountSetting bounded_mob_count(int32_t mob_count);
+
 // Registration of the node's own blocks (properties, constants, input and events).
 void register_horde_properties();
 void register_horde_constants();

@@ -3,12 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
-#include <sstream>
 
 #include "binding/object.hpp"
 #include "net/client.hpp"
@@ -46,29 +44,54 @@ std::optional<uint64_t> parse_net_token(std::string_view text) {
   return v;
 }
 
-uint64_t read_or_make_net_token(const std::string& dir) {
-  const std::string path = dir + "/net_token";
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (!in.bad() && is_valid_utf8(text))
-        if (std::optional<uint64_t> v = parse_net_token(text)) return *v;
+namespace {
+
+// The whole file, or nothing when it cannot be opened or read (a directory, a permission, an I/O error).
+std::optional<std::string> read_whole(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      text.append(buf, size_t(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      ::close(fd);
+      return std::nullopt;
     }
   }
-  const uint64_t token = process_seed() | 1;
+  ::close(fd);
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> net_token_path(const std::string& dir) {
+  if (dir.empty()) return std::nullopt;
+  return dir + "/net_token";
+}
+
+uint64_t read_or_make_net_token(const std::string& dir) {
+  const uint64_t fallback = process_seed() | 1;
+  const std::optional<std::string> path = net_token_path(dir);
+  if (!path) return fallback;
+  if (std::optional<std::string> text = read_whole(*path); text && is_valid_utf8(*text))
+    if (std::optional<uint64_t> v = parse_net_token(*text)) return *v;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(token));
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fallback));
   // A new file is its owner's alone; an existing one keeps its mode.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd >= 0) {
     const ssize_t n = ::write(fd, hex, 16);
     (void)n;
     ::close(fd);
   }
-  return token;
+  return fallback;
 }
 
 uint64_t read_or_make_net_token() {

@@ -14,6 +14,7 @@
 #include "sim/codec/snapshot.hpp"
 #include "sim/core/check.hpp"
 #include "sim/gear/gear.hpp"
+#include "sim/tick/tick.hpp"
 
 namespace zun {
 
@@ -21,10 +22,10 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-SimConfig game_config(const Horde& h, bool solo) {
+SimConfig game_config(const Horde& h, bool solo, uint64_t mobs) {
   SimConfig c;
   c.obstacles = 40;
-  c.mob_count = uint64_t(std::max(h.mob_count, 0));
+  c.mob_count = mobs;
   c.seed = uint64_t(h.seed);
   c.width_px = 2048;
   c.height_px = 2048;
@@ -40,14 +41,13 @@ SimConfig game_config(const Horde& h, bool solo) {
 void solo_tick(Horde& h, SoloGame& s, const PlayerInput& input) {
   World& w = *s.world;
   TickInput t = TickInput::solo(input);
-  std::optional<std::vector<uint8_t>> blob = std::move(h.pending_character);
-  h.pending_character.reset();
   bool handed_in = false;
-  if (blob && !w.players[0].present) {
-    set_pending_character(w, 0, std::move(*blob));
+  if (h.pending_character && !w.players[0].present) {
+    set_pending_character(w, 0, std::move(*h.pending_character));
     t.saved_characters = 1;
     handed_in = true;
   }
+  h.pending_character.reset();
   step(w, t);
   s.log.push_back(t);
   if (handed_in) debug_rebase(h);
@@ -65,7 +65,29 @@ uint64_t elapsed_us(SteadyClock::time_point from, SteadyClock::time_point to) {
   return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(to - from).count());
 }
 
+// A new game replaces the old one whole: its replay base and the watched values go with it (queued events
+// stay for the scripts).
+void begin_game(Horde& h, HordeGame next) {
+  h.replay_base.reset();
+  h.watch.reset();
+  h.game = std::move(next);
+}
+
+// The monster count of a new world, with a warning when the setting asks for more than a client accepts.
+uint64_t start_mob_count(const Horde& h) {
+  const MobCountSetting m = bounded_mob_count(h.mob_count);
+  if (m.clamped)
+    zx::print_error("mob_count " + std::to_string(h.mob_count) +
+                    " is more than a joining client accepts; using " + std::to_string(m.count));
+  return m.count;
+}
+
 }  // namespace
+
+MobCountSetting bounded_mob_count(int32_t mob_count) {
+  const uint64_t asked = uint64_t(std::max(mob_count, 0));
+  return {std::min(asked, kMaxWelcomeMobs), asked > kMaxWelcomeMobs};
+}
 
 void Horde::ready() {
   zx::Ref<zx::PlaneMesh> plane;
@@ -80,12 +102,13 @@ void Horde::ready() {
     mesh->set_mesh(plane);
   }
   set_multimesh(mesh);
+  instance_count = 0;  // the new multimesh holds no instances yet
   started_at = SteadyClock::now();
 
   if (host_port >= 1) {
     std::string error;
-    std::optional<NetServer> server =
-        NetServer::bind("0.0.0.0:" + std::to_string(host_port), game_config(*this, false), &error);
+    std::optional<NetServer> server = NetServer::bind(
+        "0.0.0.0:" + std::to_string(host_port), game_config(*this, false, start_mob_count(*this)), &error);
     if (!server) {
       zx::print_error("host on udp " + std::to_string(host_port) + ": " + error);
       return;
@@ -94,7 +117,7 @@ void Horde::ready() {
     const uint64_t slot = owned->reserve_local_slot();
     owned->enable_lan(host_display_name());
     const uint64_t mobs = owned->world().mobs.x.size();
-    game = HostGame{std::move(owned), slot};
+    begin_game(*this, HostGame{std::move(owned), slot});
     resize_mob_instances(mobs);
     return;
   }
@@ -107,12 +130,13 @@ void Horde::ready() {
       zx::print_error("connect " + connect_to.utf8() + ": " + error);
       return;
     }
-    game = ClientGame{std::make_unique<NetClient>(std::move(*session))};
+    begin_game(*this, ClientGame{std::make_unique<NetClient>(std::move(*session))});
     return;
   }
-  auto world = std::make_unique<World>(create(game_config(*this, true)));
-  game = SoloGame{{}, std::move(world)};
-  resize_mob_instances(uint64_t(std::max(mob_count, 0)));
+  const uint64_t mobs = start_mob_count(*this);
+  auto world = std::make_unique<World>(create(game_config(*this, true, mobs)));
+  begin_game(*this, SoloGame{{}, std::move(world)});
+  resize_mob_instances(mobs);
 }
 
 void Horde::resize_mob_instances(uint64_t count) {

@@ -26,6 +26,10 @@ void print(const std::string& line) {
 
 int run_host(const std::vector<std::string>& args) {
   const HostOptions o = read_host_options(args);
+  if (const auto error = host_options_error(o)) {
+    std::fprintf(stderr, "zun-host: %s\n", error->c_str());
+    return 2;
+  }
   SimConfig config;
   config.obstacles = 40;
   config.mob_count = o.mobs;

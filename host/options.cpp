@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "net/client.hpp"
+
 namespace zun {
 
 std::optional<uint64_t> parse_unsigned(const std::string& text, uint64_t max) {
@@ -60,6 +62,13 @@ HostOptions read_host_options(const std::vector<std::string>& args) {
   o.debug_loot = arg_u8(args, "--debug-loot", 0);
   o.seconds = arg_u64(args, "--seconds", 0);
   return o;
+}
+
+std::optional<std::string> host_options_error(const HostOptions& o) {
+  if (o.mobs > kMaxWelcomeMobs)
+    return "--mobs " + std::to_string(o.mobs) + " is more than the " + std::to_string(kMaxWelcomeMobs) +
+           " monsters a client accepts";
+  return std::nullopt;
 }
 
 }  // namespace zun

@@ -31,4 +31,8 @@ struct HostOptions {
 
 HostOptions read_host_options(const std::vector<std::string>& args);
 
+// Why the host must not start with these options, or nothing. A world larger than its own clients accept
+// would refuse every player, so the monster count is bounded by what a client takes.
+std::optional<std::string> host_options_error(const HostOptions& o);
+
 }  // namespace zun

@@ -11,6 +11,7 @@
 #include "sim/core/check.hpp"
 #include "sim/player/movement.hpp"
 #include "sim/stats/derived.hpp"
+#include "sim/tick/tick.hpp"
 
 namespace zun {
 

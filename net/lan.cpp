@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "net/identity.hpp"
 #include "net/packets.hpp"
@@ -37,9 +38,8 @@ std::string host_display_name() {
 }
 
 void encode_announce(const LanAnnounce& a, std::vector<uint8_t>& out) {
-  out.clear();
+  out.assign(std::begin(kAnnounceMagic), std::end(kAnnounceMagic));
   ByteWriter w(out);
-  w.bytes(std::span(reinterpret_cast<const uint8_t*>(kAnnounceMagic), 4));
   w.u16(a.version);
   w.u64(a.identity);
   w.u16(a.game_port);

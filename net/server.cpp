@@ -12,6 +12,7 @@
 #include "sim/codec/digest.hpp"
 #include "sim/codec/snapshot.hpp"
 #include "sim/core/check.hpp"
+#include "sim/tick/tick.hpp"
 
 namespace zun {
 

@@ -75,7 +75,8 @@ std::string SocketAddr::ip_string() const {
 }
 
 std::string SocketAddr::to_string() const {
-  return is_v4() ? ip_string() + ":" + std::to_string(port) : "[" + ip_string() + "]:" + std::to_string(port);
+  std::string s = is_v4() ? ip_string() : std::string("[").append(ip_string()).append("]");
+  return s.append(":").append(std::to_string(port));
 }
 
 std::optional<std::vector<SocketAddr>> resolve_addresses(std::string_view text, std::string* error) {

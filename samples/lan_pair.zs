@@ -1,4 +1,4 @@
-# A hosting node and a joining node in one process, on loopback port 47790.
+# In one process: a hosting node, open on UDP port 47790 of every interface, and a node joining it on loopback.
 # Run: build/zun-standin samples/lan_pair.zs
 new host Horde
 set host host_port 47790

@@ -9,6 +9,7 @@
 #include "sim/combat/weapons.hpp"
 #include "sim/gear/gear.hpp"
 #include "sim/mobs/world_population.hpp"
+#include "sim/tick/tick.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun::tools {

@@ -23,6 +23,7 @@
 #include "sim/fishing/fishing.hpp"
 #include "sim/portal/floor_flow.hpp"
 #include "sim/quest/quest_board.hpp"
+#include "sim/tick/tick.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun::tools {

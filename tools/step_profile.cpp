@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "sim/codec/snapshot.hpp"
+#include "sim/tick/tick.hpp"
 #include "tools/fight_world.hpp"
 
 namespace {

@@ -356,8 +356,9 @@ constexpr int kZoneFloats = 13;
 // The zone record read through the field names the drawing scripts use. The codec's mapping: power =
 // `health`, param = `damage`, flag = `echoes`, duration = `life`; x2, y2 = `vx`, `vy` (the codec's second
 // pair of words: a bolt's, flask's or minion's step per tick). The record has no size or counts; by meaning:
-//   size   = `zone_reach_px` of the kind with the owner's rune form of the zone's skill: the radius one
-//            strike covers (a minion: how far it keeps from its owner), as the zone phase uses it;
+//   size   = a trap's 16 and a skeleton's 36 (the sizes the drawing is made for; a trap's burst reaches
+//            further), else `zone_reach_px` of the kind with the owner's rune form of the zone's skill: the
+//            radius one strike covers (a wraith: how far it keeps from its owner), as the zone phase uses it;
 //   count  = `timer`: a minion's attack cooldown (18 for a skeleton, 27 for a wraith after each strike, so
 //            float 9 counts the ticks since the last strike), a bolt's or meteor's burn length;
 //   count2 = `side`: a skeleton's facing (0..7), a wraith's orbit side.
@@ -377,8 +378,11 @@ zx::PackedFloat32Array zones_live(const Horde& h) {
       // A skeleton's health against the full health the owner's skeletons have on this floor.
       fill = std::clamp(float(z.health) / float(skeleton_max_hp(w, z.owner)), 0.0f, 1.0f);
     }
+    const int32_t size = z.kind == kZoneTrap       ? 16
+                         : z.kind == kZoneSkeleton ? 36
+                                                   : zone_reach_px(z.kind, rune_of(w, z.owner, z.skill));
     const float row[kZoneFloats] = {float(z.kind),
-                                    float(zone_reach_px(z.kind, rune_of(w, z.owner, z.skill))),
+                                    float(size),
                                     z.owner == v.slot ? 1.0f : 0.0f,
                                     float(z.x) / 256.0f,
                                     float(z.y) / 256.0f,

@@ -11,6 +11,7 @@
 #include "sim/character/rebirth.hpp"
 #include "sim/character/saved.hpp"
 #include "sim/gear/gear.hpp"
+#include "sim/tick/tick.hpp"
 
 namespace zun {
 namespace {

@@ -9,8 +9,8 @@
 #include "client/views/registrars.hpp"
 #include "sim/fame/fame.hpp"
 #include "sim/fame/fame_grant.hpp"
+#include "sim/portal/floor_flow.hpp"
 #include "sim/quest/quest_board.hpp"
-#include "sim/world/seams.hpp"
 
 namespace zun {
 namespace {

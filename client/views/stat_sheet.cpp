@@ -25,8 +25,11 @@ std::string one_decimal(float v) {
 }
 
 std::string num(int64_t v) { return std::to_string(v); }
+// Appended, not prefixed: GCC 12 at -O3 takes a one-character literal put before a temporary string for an
+// overlapping copy (a false -Wrestrict).
+std::string plus_num(int64_t v) { return std::string("+").append(num(v)); }
 // "+" before a positive number; a negative one brings its own minus.
-std::string signed_num(int64_t v) { return (v > 0 ? "+" : "") + num(v); }
+std::string signed_num(int64_t v) { return v > 0 ? plus_num(v) : num(v); }
 
 // v / cap, clamped to 0..1, in single precision.
 float fill(int64_t v, int64_t cap) { return std::min(float(std::max<int64_t>(v, 0)) / float(cap), 1.0f); }
@@ -88,7 +91,7 @@ zx::Array stat_sheet(const Horde& h) {
       {"Attacks / s", one_decimal(per_second), std::min(per_second * 0.125f, 1.0f),
        d.attack_interval != weapon.base_interval},
       {"Crit chance", num(crit) + "%", fill(crit, 60), total(2) > 0},
-      {"Crit damage", "+" + num(100 + total(3)) + "%", fill(100 + total(3), 400), total(3) > 0},
+      {"Crit damage", plus_num(100 + total(3)) + "%", fill(100 + total(3), 400), total(3) > 0},
       {"Burn on hit", num(total(4)) + "%", fill(total(4), 60), total(4) > 0},
       {"Chill on hit", num(total(14)) + "%", fill(total(14), 60), total(14) > 0},
       {"Boon damage", signed_num(total(11)) + "%", fill(total(11), 150), total(11) > 0},
@@ -111,7 +114,7 @@ zx::Array stat_sheet(const Horde& h) {
   };
   const Row utility[] = {
       {"Move speed", signed_num(d.move_pct) + "%", fill(d.move_pct, 45), d.move_pct != 0},
-      {"Pickup reach", "+" + num(total(8)) + " px", fill(total(8), 160), total(8) > 0},
+      {"Pickup reach", plus_num(total(8)) + " px", fill(total(8), 160), total(8) > 0},
       {"Gold find", signed_num(total(9)) + "%", fill(total(9), 200), total(9) > 0},
       {"Luck", signed_num(total(10)) + "%", fill(total(10), 100), total(10) > 0},
       {"Resource regen", signed_num(d.regen_bonus) + "%", fill(d.regen_bonus, 100), d.regen_bonus != 0},

@@ -12,6 +12,7 @@
 #include "sim/combat/weapons.hpp"
 #include "sim/mobs/world_population.hpp"
 #include "sim/stats/levels.hpp"
+#include "sim/tick/tick.hpp"
 
 namespace zun {
 namespace {

@@ -10,7 +10,6 @@
 #include "sim/core/rng.hpp"
 #include "sim/mobs/mob_grid.hpp"
 #include "sim/stats/balance.hpp"
-#include "sim/world/seams.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun {
@@ -441,6 +440,9 @@ std::string boon_numbers_text(uint8_t id, uint32_t level, int32_t b) {
   const int64_t l = level;
   const std::string s = "s";
   auto n = [](int64_t v) { return std::to_string(v); };
+  // Appended, not prefixed: GCC 12 at -O3 takes a one-character literal put before a temporary string for
+  // an overlapping copy (a false -Wrestrict).
+  auto signed_n = [&](char sign, int64_t v) { return std::string(1, sign).append(n(v)); };
   switch (id) {
     case kBoonMultishot: return n(l + 1) + " arrows, +" + n(3 * l) + " px reach";
     case kBoonFireball:
@@ -452,8 +454,8 @@ std::string boon_numbers_text(uint8_t id, uint32_t level, int32_t b) {
       return n(std::min<int64_t>(l, 5)) + " bee" + (l == 1 ? "" : "s") + ", " + n(30 / cooldown) + " stings/s";
     }
     case kBoonBurningBlows: return "burns " + interval_text((20 * l) % 256);
-    case kBoonSwift: return "+" + n(kSwiftPct[std::min<int64_t>(l, 5)]) + "% speed";
-    case kBoonVigor: return "+" + n(25 * l) + " max HP";
+    case kBoonSwift: return signed_n('+', kSwiftPct[std::min<int64_t>(l, 5)]) + "% speed";
+    case kBoonVigor: return signed_n('+', 25 * l) + " max HP";
     case kBoonStaticField:
       return n(boon_aura_px(id, l)) + " px aura, zaps every " + interval_text(boon_cast_period(id, l));
     case kBoonFairy: {
@@ -469,10 +471,10 @@ std::string boon_numbers_text(uint8_t id, uint32_t level, int32_t b) {
     case kBoonFireband: return "bursts hit " + n((l / 3 + 2) % 256) + ", " + n(2 * l + 22) + " px";
     case kBoonIceband: return "bursts chill " + interval_text((10 * l + 30) % 256) + ", +50% Fireband";
     case kBoonArcticWind: return n(boon_aura_px(id, l)) + " px chilling aura";
-    case kBoonArmor: return "-" + n(kArmorPct[std::min<int64_t>(l, 5)]) + "% damage taken";
-    case kBoonBeserk: return "+" + n(10 * l) + "% dealt, +" + n(10 * l) + "% taken";
+    case kBoonArmor: return signed_n('-', kArmorPct[std::min<int64_t>(l, 5)]) + "% damage taken";
+    case kBoonBeserk: return signed_n('+', 10 * l) + "% dealt, +" + n(10 * l) + "% taken";
     case kBoonLeech: return "heal " + n(l / 5) + "." + n((l % 5) * 2) + "% of damage dealt";
-    case kBoonShrooms: return "+" + n(l) + " HP every " + interval_text(boon_cast_period(id, l));
+    case kBoonShrooms: return signed_n('+', l) + " HP every " + interval_text(boon_cast_period(id, l));
     default: fatal("boon id out of range");
   }
 }

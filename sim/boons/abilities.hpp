@@ -47,4 +47,11 @@ int64_t boon_aura_px(uint8_t id, int64_t level);
 // or more is fatal.
 std::string boon_numbers_text(uint8_t id, uint32_t level, int32_t b);
 
+// Phase 16: bees and the fairy.
+void phase_bees_and_fairy(World& w);
+// Phase 17: boon casts.
+void phase_boon_casts(World& w);
+// Phase 21: Fireband and Iceband bursts.
+void phase_band_bursts(World& w);
+
 }  // namespace zun

@@ -72,9 +72,8 @@ Rebirth rebirth_character(std::span<const uint8_t> blob, uint8_t location, uint3
   Equipment worn{};
   if (!to_stash) worn[equip_index(heirloom)] = heirloom;
 
-  std::vector<uint8_t> out;
+  std::vector<uint8_t> out(blob.begin(), blob.begin() + kBlobHeaderBytes);
   out.reserve(blob.size());
-  out.insert(out.end(), blob.begin(), blob.begin() + kBlobHeaderBytes);
   std::vector<uint8_t> payload;
   const uint64_t n = blob.size();
   uint64_t pos = kBlobHeaderBytes;

@@ -8,7 +8,8 @@
 #include "sim/core/fixed.hpp"
 #include "sim/gear/gear.hpp"
 #include "sim/items/item_tables.hpp"
-#include "sim/world/seams.hpp"
+#include "sim/portal/floor_flow.hpp"
+#include "sim/tick/tick.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun {

@@ -60,6 +60,8 @@ bool deposit_all(World& w, uint8_t p);
 void apply_loot_command(World& w, uint8_t p, uint8_t group, uint8_t arg);
 // The pick-up phase of the tick.
 void step_loot_pickup(World& w);
+// Phase 23: loot pickup.
+void phase_loot_pickup(World& w);
 // Entering a floor: owners with room pick up their items, the table is cleared, the stock moves on.
 void collect_floor_loot(World& w);
 // A player joining slot p loses what the slot held.

@@ -146,6 +146,8 @@ void step_loot_pickup(World& w) {
   }
 }
 
+void phase_loot_pickup(World& w) { step_loot_pickup(w); }
+
 void collect_floor_loot(World& w) {
   for (std::size_t i = 0; i < kGroundSlots; ++i) {
     GroundSlot& g = w.loot.ground.slots[i];

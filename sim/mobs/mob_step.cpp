@@ -1,6 +1,7 @@
 #include "sim/mobs/mob_step.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <utility>
 
@@ -316,17 +317,20 @@ bool has_avx2() {
 const bool kHasAvx2 = has_avx2();
 #endif
 
+std::atomic<CrowdScan> g_crowd_scan{CrowdScan::Auto};
+
 // Crowd push from the slots s .. s1 - 1 of one run, in order; false once the tenth neighbour is counted.
 // `near` tells that the mob and every filed slot lie within +-2^30 units.
 bool separate_run(const MobGrid& g, uint32_t i, int32_t x, int32_t y, uint32_t s, uint32_t s1, bool near,
                   uint32_t& used, int64_t& vx, int64_t& vy) {
+  [[maybe_unused]] const CrowdScan scan = g_crowd_scan.load(std::memory_order_relaxed);
+  [[maybe_unused]] const bool chunked = near && s1 - s >= kChunkRun && scan != CrowdScan::Scalar;
 #if defined(ZUN_SEPARATION_AVX2)
-  if (near && s1 - s >= kChunkRun && kHasAvx2) return separate_run_avx2(g, i, x, y, s, s1, used, vx, vy);
+  if (chunked && (scan == CrowdScan::Avx2 || (scan == CrowdScan::Auto && kHasAvx2)))
+    return separate_run_avx2(g, i, x, y, s, s1, used, vx, vy);
 #endif
 #if defined(__SSE2__)
-  if (near && s1 - s >= kChunkRun) return separate_run_sse2(g, i, x, y, s, s1, used, vx, vy);
-#else
-  (void)near;
+  if (chunked) return separate_run_sse2(g, i, x, y, s, s1, used, vx, vy);
 #endif
   for (; s < s1; ++s) {
     const uint32_t j = g.slot_mob[s];
@@ -570,5 +574,25 @@ void wake_pass(World& w) {
 
 void phase_mobs(World& w) { step_mobs(w); }
 void phase_wake(World& w) { wake_pass(w); }
+
+bool crowd_scan_available(CrowdScan s) {
+  switch (s) {
+    case CrowdScan::Auto:
+    case CrowdScan::Scalar: return true;
+#if defined(__SSE2__)
+    case CrowdScan::Sse2: return true;
+#endif
+#if defined(ZUN_SEPARATION_AVX2)
+    case CrowdScan::Avx2: return kHasAvx2;
+#endif
+    default: return false;
+  }
+}
+
+bool force_crowd_scan(CrowdScan s) {
+  if (!crowd_scan_available(s)) return false;
+  g_crowd_scan.store(s, std::memory_order_relaxed);
+  return true;
+}
 
 }  // namespace zun

@@ -50,4 +50,11 @@ void wake_pass(World& w);
 void phase_mobs(World& w);
 void phase_wake(World& w);
 
+// How the crowd push scans a run of grid slots. Every scan accepts the same neighbours; Auto takes AVX2
+// where the processor has it, else SSE2 where built, else one slot at a time. Tests force each in turn.
+enum class CrowdScan : uint8_t { Auto, Scalar, Sse2, Avx2 };
+bool crowd_scan_available(CrowdScan s);
+// Uses `s` for every later step; false (and nothing changed) when this machine or build lacks it.
+bool force_crowd_scan(CrowdScan s);
+
 }  // namespace zun

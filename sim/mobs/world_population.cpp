@@ -29,4 +29,6 @@ void respawn_pass(World& w) {
   respawn_mobs(w.mobs, w.rng, w.grid, w.tick, std::span<const Vec2>(present.data(), n));
 }
 
+void phase_respawn(World& w) { respawn_pass(w); }
+
 }  // namespace zun

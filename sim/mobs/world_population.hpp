@@ -14,6 +14,8 @@ uint8_t roll_mob_kind(World& w);
 void load_floor_mobs(World& w, std::span<const MobSpawn> spawns);
 // The open-field respawn pass of the tick; does nothing outside an open-field world.
 void respawn_pass(World& w);
+// Phase 25: respawns of an open-field world.
+void phase_respawn(World& w);
 uint32_t present_player_count(const World& w);
 
 }  // namespace zun

@@ -160,4 +160,6 @@ void step_objective(World& w) {
 
 bool stairs_unsealed(const World& w) { return w.floor == 0 || w.config.open_field || w.objective_state.done; }
 
+void phase_objective(World& w) { step_objective(w); }
+
 }  // namespace zun

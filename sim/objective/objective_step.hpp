@@ -20,6 +20,8 @@ ObjectiveMarkers objective_markers(const World& w);
 // One tick of progress; nothing in the town, an open-field world or once met. When the count reaches
 // the need the objective is done: quests of kind 2 advance and the stairs-open event is pushed.
 void step_objective(World& w);
+// Phase 26: objective progress.
+void phase_objective(World& w);
 
 // The stairs let the party down: always in the town and in an open-field world, else once the floor's
 // objective is done.

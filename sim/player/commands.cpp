@@ -11,7 +11,6 @@
 #include "sim/class/build_ops.hpp"
 #include "sim/combat/weapons.hpp"
 #include "sim/quest/quest_board.hpp"
-#include "sim/world/seams.hpp"
 
 namespace zun {
 

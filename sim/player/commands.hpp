@@ -19,4 +19,9 @@ void apply_build_command(World& w, uint8_t p, const BuildCommand& c);
 // Boon card pick of slot p from the buttons it pressed this tick; the phase runs it for every slot.
 void pick_boon_card(World& w, uint8_t p);
 
+// Phase 4: commands of both families.
+void phase_commands(World& w, const TickInput& input);
+// Phase 5: boon card picks.
+void phase_boon_picks(World& w, const TickInput& input);
+
 }  // namespace zun

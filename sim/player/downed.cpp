@@ -5,7 +5,6 @@
 
 #include "sim/core/check.hpp"
 #include "sim/stats/levels.hpp"
-#include "sim/world/seams.hpp"
 
 namespace zun {
 

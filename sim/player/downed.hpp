@@ -23,4 +23,7 @@ uint32_t revive_entrance_cost(const World& w);
 // or the centre when that point's tile is not free.
 Vec2 entrance_point(const World& w, uint8_t p);
 
+// Phase 29: downed players.
+void phase_downed(World& w);
+
 }  // namespace zun

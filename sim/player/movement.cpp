@@ -8,7 +8,6 @@
 #include "sim/mobs/mob_grid.hpp"
 #include "sim/combat/weapons.hpp"
 #include "sim/stats/balance.hpp"
-#include "sim/world/seams.hpp"
 
 namespace zun {
 

@@ -46,4 +46,8 @@ void skill_buttons(PlayerSlot& s, const TileGrid& grid, uint16_t pressed, const 
 AttackIntent step_player(PlayerSlot& s, const TileGrid& grid, const PlayerInput& input, uint16_t pressed,
                          const DerivedStats& stats);
 
+// Phase 6, after the previous positions are taken: step_player for each standing player, then the
+// relic's dodge shock.
+void phase_step_players(World& w, const TickInput& input);
+
 }  // namespace zun

@@ -1,7 +1,6 @@
 #pragma once
 // How the party moves between floors: the stairs, the dive pads, the portal to town and the held floor,
-// the seal spot, the party wipe, and the floor entry with its rewards. The tick phases
-// `phase_floor_flow` and `phase_wipe_check` and `enter_floor` are declared with the step's phases.
+// the seal spot, the party wipe, and the floor entry with its rewards.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +11,6 @@
 #include "sim/flow/tile_grid.hpp"
 #include "sim/glyphs/glyph_board.hpp"
 #include "sim/mobs/mob_table.hpp"
-#include "sim/world/seams.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun {
@@ -82,5 +80,13 @@ void settle_run_loot(World& w);
 uint32_t party_depth_limit(const World& w);
 // The three checkpoint floors (n mod 5 = 3) the dive pads offer, ascending; unfilled entries 0.
 std::array<uint32_t, 3> portal_floor_choices(const World& w);
+
+// Phase 27: stairs, portal, floor events, seal spot and dive pads, floor change.
+void phase_floor_flow(World& w);
+// Phase 30: party wipe check.
+void phase_wipe_check(World& w);
+
+// Moves the party to floor n (0 = the town), rebuilding map and mobs.
+void enter_floor(World& w, uint32_t floor);
 
 }  // namespace zun

@@ -283,8 +283,6 @@ struct World {
 World create(const SimConfig& config);
 // Every table in its initial state with the map of `floor`; the snapshot loader overwrites the rest.
 World build(const SimConfig& config, uint32_t floor);
-// Advances the world by one tick.
-void step(World& w, const TickInput& input);
 
 void push_event(World& w, const GameEvent& e);
 void push_ambush_fx(World& w, uint8_t player, int32_t x, int32_t y);
@@ -293,18 +291,6 @@ void set_pending_character(World& w, uint64_t slot, std::optional<CharacterBlob>
 uint64_t alive_mob_count(const World& w);
 // Digest of the world state (temporary field-by-field FNV until the codec's digest replaces it).
 uint64_t state_hash(const World& w);
-// A world from `config` stepped once per input, digested.
-uint64_t replay_inputs(const SimConfig& config, std::span<const TickInput> inputs);
-
-// The phases this module owns (the others are in seams.hpp), in step order.
-void phase_tick_start(World& w);
-void phase_joins_leaves(World& w, const TickInput& input);
-void phase_buttons(World& w, const TickInput& input);
-void phase_players(World& w, const TickInput& input);
-
-// Takes over a decoded, repaired saved character into slot p (join step 8), then refreshes gear, build
-// and stats; the player starts at full health.
-void load_saved_character(World& w, uint8_t p, SavedCharacter c);
 
 // The player's stats as the derivation gives them now (never stored).
 DerivedStats player_stats(const World& w, uint8_t p);

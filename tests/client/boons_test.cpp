@@ -155,6 +155,25 @@ TEST_F(BoonViews, TheCacheKeepsItsObjectUntilTheStateChanges) {
   EXPECT_FALSE(boon_info_object() == third);
 }
 
+// Rerolls and queued picks are part of the cache key: a change of either alone shows in the next result.
+TEST_F(BoonViews, RerollsAndQueuedPicksRebuildTheResult) {
+  BoonState& b = boons();
+  b.offer = {kBoonBees, kNoCard, kNoCard};
+  const struct {
+    const char* key;
+    void (*change)(BoonState&);
+    int64_t want;
+  } cases[] = {
+      {"rerolls", [](BoonState& s) { s.rerolls = uint8_t(s.rerolls + 2); }, 2},
+      {"queued", [](BoonState& s) { s.banked = uint8_t(s.banked + 3); }, 3},
+  };
+  for (const auto& c : cases) {
+    const int64_t before = ask("boon_info").find(c.key)->i;
+    c.change(b);
+    EXPECT_EQ(ask("boon_info").find(c.key)->i, before + c.want) << c.key;
+  }
+}
+
 TEST_F(LinkedEngine, BoonViewsWithoutAGame) {
   standin::ObjectPtr o = engine.create("Horde");
   const Value info = call(o, "boon_info");

@@ -14,6 +14,7 @@
 #include "sim/codec/digest.hpp"
 #include "sim/gear/gear.hpp"
 #include "sim/stats/levels.hpp"
+#include "sim/tick/tick.hpp"
 #include "sim/world/world.hpp"
 #include "standin_fixture.hpp"
 

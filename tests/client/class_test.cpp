@@ -370,6 +370,41 @@ TEST_F(ClassViews, TreeVersionHashesTheBuildsChoices) {
   }
 }
 
+// A build with a different value in every byte of the key, so a field read out of order or a multi-byte
+// value in the wrong byte order shows; the bytes are laid out here from the values set.
+TEST_F(ClassViews, TreeVersionOfABuildWithEveryFieldSet) {
+  ClassBuild& b = build();
+  PlayerSlot& s = slot();
+  std::vector<uint8_t> ranks(kSkillCount), runes(kSkillCount);
+  for (size_t k = 0; k < kSkillCount; ++k) {
+    ranks[k] = uint8_t(k % 5 + 1);
+    runes[k] = uint8_t(k % 3);
+    b.ranks[k] = ranks[k];
+    b.runes[k] = runes[k];
+  }
+  s.bar = {24, 25, 26, 28};
+  s.links = {29, 30, 255, 12};
+  s.weapon_link = 36;
+  s.class_id = 2;
+  b.earned = 0x1234;
+  b.attrs = {1, 2, 3, 4};
+  b.learned = 0x0102030405060708ull;
+  b.class_bonus = {9, 10, 11};
+  auto key = [&](uint8_t town) {
+    std::vector<uint8_t> bytes = ranks;
+    bytes.insert(bytes.end(), {24, 25, 26, 28, 29, 30, 255, 12, 36, 2, town, 0x34, 0x12, 1, 2, 3, 4});
+    bytes.insert(bytes.end(), runes.begin(), runes.end());
+    bytes.insert(bytes.end(), {8, 7, 6, 5, 4, 3, 2, 1, 9, 10, 11, 0});
+    EXPECT_EQ(bytes.size(), 131u);
+    uint64_t h = kFnvOffset;
+    for (uint8_t x : bytes) h = (h ^ x) * kFnvPrime;
+    return int64_t(h >> 1);
+  };
+  EXPECT_EQ(ask("tree_version").i, key(1));
+  world().floor = 7;
+  EXPECT_EQ(ask("tree_version").i, key(0));
+}
+
 // ---- zones ----
 
 Zone zone(uint8_t kind, uint8_t owner) {
@@ -403,7 +438,8 @@ TEST_F(ClassViews, ZonesAsFloats) {
   const std::vector<float> f = ask("zones_live").f32;
   ASSERT_EQ(f.size(), 4u * 13);
   auto group = [&f](size_t i) { return std::vector<float>(f.begin() + 13 * i, f.begin() + 13 * (i + 1)); };
-  EXPECT_EQ(group(0), (std::vector<float>{4, 50, 0, 100.5f, -3, 600, 12, 0, 0, 0, 0, 0, 1}));
+  // A trap's size is 16 (not its burst radius of 50), a skeleton's 36.
+  EXPECT_EQ(group(0), (std::vector<float>{4, 16, 0, 100.5f, -3, 600, 12, 0, 0, 0, 0, 0, 1}));
   // In town, an owner without minion health: full health 100 x 3 x 12 / 100 = 36.
   EXPECT_EQ(group(1), (std::vector<float>{10, 36, 1, 0, 0, 360, 0, -2, 0.5f, 13, 5, 3, 12.0f / 36.0f}));
   EXPECT_EQ(group(2), (std::vector<float>{11, 26, 1, 0, 0, 0, 0, 0, 0, 7, 20, 1, 1}));

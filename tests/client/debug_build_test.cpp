@@ -114,6 +114,28 @@ TEST_F(DebugSettings, PointArithmeticIsWideBeforeItIsNarrowed) {
   }
 }
 
+// The class setting is clamped to 0..255 before it is read: 259 and -253 (3 in their low byte) are no class,
+// so with 5 points there is no build and only `points` moves (to 7); 3 itself is the Wizard build (18 spent,
+// 23 points), 1 the Warrior one (12 spent).
+TEST_F(DebugSettings, OnlyTheClassesOneToThreeAreRead) {
+  const struct {
+    int32_t debug_class;
+    int spent;
+    uint16_t earned;
+  } cases[] = {
+      {3, 18, 23}, {259, 0, 7}, {-253, 0, 7}, {4, 0, 7}, {0, 0, 7}, {1, 12, 17},
+  };
+  for (const auto& c : cases) {
+    standin::ObjectPtr o = node({{"debug_class", Value::integer(c.debug_class)}, {"debug_points", Value::integer(5)}});
+    tick(o);
+    EXPECT_EQ(world(o).classes[0].spent_points(), c.spent) << c.debug_class;
+    EXPECT_EQ(world(o).classes[0].earned, c.earned) << c.debug_class;
+    if (c.spent > 0) {
+      EXPECT_EQ(world(o).players[0].class_id, c.debug_class) << c.debug_class;
+    }
+  }
+}
+
 TEST_F(DebugSettings, TheBarTextDecidesClassSlotsAndRanks) {
   struct Case {
     const char* bar;

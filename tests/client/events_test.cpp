@@ -1,7 +1,10 @@
+#include "client/events.hpp"
+
 #include <gtest/gtest.h>
 
-#include "client/events.hpp"
+#include "sim/stats/levels.hpp"
 #include "standin_fixture.hpp"
+#include "view_fixture.hpp"
 
 namespace zun {
 namespace {
@@ -50,6 +53,10 @@ TEST_F(UiEvents, HoldWarningsAtTheirThresholds) {
   expect_events(derive_ui_events(holding(1, 0, 5, 9030), holding(2, 0, 5, 9030), w), {});
   expect_events(derive_ui_events(holding(500, 0, 5, 10000), holding(9000, 0, 5, 10000), w),
                 {{"hold_warning", -1, 300}, {"hold_warning", -1, 60}});
+  // The one-minute warning: remaining 1830 falling to 1829 crosses it, 1831 to 1830 does not.
+  expect_events(derive_ui_events(holding(0, 0, 5, 1830), holding(1, 0, 5, 1830), w),
+                {{"hold_warning", -1, 60}});
+  expect_events(derive_ui_events(holding(0, 0, 5, 1831), holding(1, 0, 5, 1831), w), {});
 }
 
 TEST_F(UiEvents, HoldEnds) {
@@ -93,6 +100,14 @@ TEST_F(UiEvents, PlayerEventsInSlotOrder) {
                                             {"left", 5, 0}});
 }
 
+TEST_F(UiEvents, ARevivalIsOnlyReportedOnTheSameFloor) {
+  UiWatch o = party(1, 4), n = party(2, 4);
+  o.downed[1] = true;
+  expect_events(derive_ui_events(o, n, w), {{"revived", 1, 4}});
+  n.floor = 5;  // got up by the floor change
+  expect_events(derive_ui_events(o, n, w), {});
+}
+
 TEST_F(UiEvents, BleedingCountsWholeSeconds) {
   w.tick = 100;
   UiWatch o = party(99, 2), n = party(100, 2);
@@ -110,6 +125,12 @@ TEST_F(UiEvents, CheckpointsOnlyWhileThePartyStaysTheSame) {
   expect_events(derive_ui_events(o, n, w), {{"checkpoint", -1, 8}});
   o.present[2] = false;
   expect_events(derive_ui_events(o, n, w), {{"joined", 2, 0}});
+  o.present[2] = true;
+  o.downed[3] = true;  // got up: the party changed
+  expect_events(derive_ui_events(o, n, w), {{"revived", 3, 0}});
+  o.downed[3] = false;
+  n.out[4] = true;  // sat out: the party changed
+  expect_events(derive_ui_events(o, n, w), {{"sat_out", 4, 0}});
 }
 
 class UiEventQueue : public LinkedEngine {};
@@ -133,6 +154,56 @@ TEST_F(UiEventQueue, KeepsTheNewest64AndSkipsTicksThatSteppedNothing) {
   w.players[2].present = true;
   watch_ui_events(h, w);  // same tick: no events, watch kept
   EXPECT_EQ(h.events.size(), before);
+}
+
+// Through the engine: the whole queue in order, each event with its keys, and `me` against the node's own
+// slot (2 here, so slot 0 is not "me"); the queue is empty after.
+class UiEventViews : public ViewTest {};
+
+TEST_F(UiEventViews, TakeEventsDrainsTheQueue) {
+  hosting(2);
+  horde(host).events = {
+      {zx::String("downed"), 2, 7}, {zx::String("wiped"), -1, 12}, {zx::String("joined"), 0, 0}};
+  const standin::Value got = call(host, "take_events");
+  ASSERT_EQ(got.type, standin::TYPE_ARRAY);
+  const struct {
+    const char* kind;
+    int64_t slot, value;
+    bool me;
+  } want[] = {{"downed", 2, 7, true}, {"wiped", -1, 12, false}, {"joined", 0, 0, false}};
+  ASSERT_EQ(got.items.size(), std::size(want));
+  for (size_t i = 0; i < std::size(want); ++i) {
+    const standin::Value& d = got.items[i];
+    EXPECT_EQ(keys(d), (std::vector<std::string>{"kind", "slot", "value", "me"})) << i;
+    EXPECT_EQ(d.find("kind")->s, want[i].kind) << i;
+    EXPECT_EQ(d.find("slot")->i, want[i].slot) << i;
+    EXPECT_EQ(d.find("value")->i, want[i].value) << i;
+    EXPECT_EQ(d.find("me")->b, want[i].me) << i;
+  }
+  EXPECT_TRUE(horde(host).events.empty());
+  EXPECT_TRUE(call(host, "take_events").items.empty());
+}
+
+// A level gained after the first frame is an event, except in arena mode, which never watches.
+TEST_F(UiEventViews, ArenaModeMakesNoEvents) {
+  for (const bool arena : {false, true}) {
+    standin::ObjectPtr o = keep(
+        ready_node({{"mob_count", standin::Value::integer(0)}, {"arena", standin::Value::boolean(arena)}}));
+    engine.physics_process(o, 1.0 / 30);
+    EXPECT_EQ(horde(o).watch != nullptr, !arena);
+    World& w = *horde(o).solo()->world;
+    w.players[0].xp = xp_threshold(level_of(w.players[0].xp) + 1);
+    engine.physics_process(o, 1.0 / 30);
+    const standin::Value got = call(o, "take_events");
+    if (arena) {
+      EXPECT_TRUE(got.items.empty());
+      EXPECT_EQ(horde(o).watch, nullptr);
+    } else {
+      ASSERT_EQ(got.items.size(), 1u);
+      EXPECT_EQ(got.items[0].find("kind")->s, "level_up");
+      EXPECT_TRUE(got.items[0].find("me")->b);
+    }
+  }
 }
 
 }  // namespace

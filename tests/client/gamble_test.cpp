@@ -1,7 +1,12 @@
 // Gamble views through the stand-in engine: the stand's area, the change key and the stock.
+#include "sim/gamble/gamble.hpp"
+
 #include <gtest/gtest.h>
 
-#include "sim/gamble/gamble.hpp"
+#include <algorithm>
+#include <set>
+#include <string>
+
 #include "view_fixture.hpp"
 
 namespace zun {
@@ -70,6 +75,36 @@ TEST_F(GambleView, StockShowsBoughtOffersInFull) {
   // Another stock: nothing bought.
   w.loot.stock_counter += 1;
   for (const Value& d : call(node, "gamble_stock").items) EXPECT_FALSE(d.find("bought")->b);
+}
+
+// Over many stocks: each offer's base is of its category's gear slots (weapon; head, chest, hands or feet;
+// ring or amulet, never a relic), and its price follows from the level alone: at deepest floor 20 every
+// category's level is 20, so (30 x 20 + 60) x 130, 100 and 115 / 100.
+TEST_F(GambleView, OfferBasesAndPricesFollowTheCategory) {
+  World& w = town();
+  w.deepest[0] = 20;
+  const std::set<std::string> fits[3] = {{"Weapon"}, {"Head", "Chest", "Hands", "Feet"}, {"Ring", "Amulet"}};
+  const int64_t prices[3] = {858, 660, 759};
+  const char* slots[] = {"Weapon", "Head", "Chest", "Hands", "Feet", "Ring", "Amulet", "Relic"};
+  std::set<std::string> seen[3];
+  for (uint32_t counter = 0; counter < 60; ++counter) {
+    w.loot.stock_counter = counter;
+    const Value r = call(node, "gamble_stock");
+    ASSERT_EQ(r.items.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+      const std::string base = r.items[k].find("base")->s;
+      const std::string slot = r.items[k].find("slot")->s;
+      EXPECT_TRUE(fits[k].count(slot)) << counter << " " << k << " " << slot;
+      const auto row = std::find_if(std::begin(kItemBaseTable), std::end(kItemBaseTable),
+                                    [&](const ItemBase& b) { return base == b.name; });
+      ASSERT_NE(row, std::end(kItemBaseTable)) << base;
+      EXPECT_EQ(slot, slots[row->slot]) << base;
+      EXPECT_EQ(r.items[k].find("price")->i, prices[k]) << counter << " " << k;
+      seen[k].insert(slot);
+    }
+  }
+  EXPECT_GT(seen[1].size(), 1u);  // the stocks do differ
+  EXPECT_GT(seen[2].size(), 1u);
 }
 
 TEST_F(GambleView, WithoutAGame) {

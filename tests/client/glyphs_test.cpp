@@ -146,6 +146,33 @@ TEST_F(GlyphView, PlacedAndBagGlyphs) {
   EXPECT_EQ(bagged.find("name")->s, kGems[gf.id].name);
 }
 
+// Every rotation: direction d shows the glyph's own side (d - rot) mod 4. The glyph's sides repeat with no
+// period of 1 or 2, so each rotation gives a different row.
+TEST_F(GlyphView, SidesAtEveryRotation) {
+  const Glyph g = find_glyph(GLYPH_RANK, [](const GlyphFacts& f) {
+    return !(f.sides[0] == f.sides[2] && f.sides[1] == f.sides[3]);
+  });
+  const GlyphFacts f = g.facts();
+  const int32_t s0 = f.sides[0], s1 = f.sides[1], s2 = f.sides[2], s3 = f.sides[3];
+  const struct {
+    uint8_t cell, rot;
+    std::vector<int32_t> sides;
+  } cases[] = {
+      {39, 0, {s0, s1, s2, s3}},
+      {41, 1, {s3, s0, s1, s2}},
+      {31, 2, {s2, s3, s0, s1}},
+      {49, 3, {s1, s2, s3, s0}},
+  };
+  board().placed.clear();
+  for (const auto& c : cases) board().placed.push_back({g, c.cell, c.rot});
+  const Value cells = *ask("glyph_board").find("cells");
+  ASSERT_EQ(cells.items.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(cells.items[i].find("rot")->i, cases[i].rot);
+    EXPECT_EQ(cells.items[i].find("sides")->i32, cases[i].sides) << "rotation " << int(cases[i].rot);
+  }
+}
+
 TEST_F(GlyphView, Sockets) {
   world().players[0].bar = {kWhirlwind, kShieldBash, kNoSkill, kNoSkill};
   ask("debug_starter_glyphs");

@@ -8,6 +8,7 @@
 #include "sim/character/saved.hpp"
 #include "sim/codec/digest.hpp"
 #include "sim/gear/gear.hpp"
+#include "sim/tick/tick.hpp"
 #include "sim/world/world.hpp"
 #include "standin_fixture.hpp"
 

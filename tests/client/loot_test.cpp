@@ -143,6 +143,47 @@ TEST_F(Loot, VersionFollowsEveryPlayersChanges) {
   EXPECT_EQ(call(o, "loot_version").i, 4294967295);
 }
 
+// A command the simulation refuses changes nothing and leaves the counter; the same command where it is
+// allowed moves it by one.
+TEST_F(Loot, ARefusedCommandLeavesTheVersion) {
+  standin::ObjectPtr o = joined();
+  World& w = world(o);
+  PlayerLoot& pl = w.loot.of(0);
+  pl = PlayerLoot{};
+  pl.bag.push_back(item_of(5, 4, kRarityRare));
+  pl.bag[0].fav = 1;
+  w.players[0].gold = 0;
+  const struct {
+    const char* what;
+    int32_t tile_x, tile_y;
+    const char* method;
+    std::vector<Value> args;
+  } refused[] = {
+      {"a deposit away from the chest", 32, 40, "loot_deposit", {Value::integer(0)}},
+      {"a craft without the gold",
+       53,
+       12,
+       "loot_craft",
+       {Value::integer(0), Value::string("bag"), Value::integer(0)}},
+      {"a favourite's salvage", 32, 40, "loot_salvage", {Value::boolean(true), Value::integer(0)}},
+  };
+  for (const auto& c : refused) {
+    place(o, centre(c.tile_x), centre(c.tile_y));
+    const int64_t before = call(o, "loot_version").i;
+    call(o, c.method, c.args);
+    frames(o, 5);
+    EXPECT_EQ(call(o, "loot_version").i, before) << c.what;
+    ASSERT_EQ(pl.bag.size(), 1u) << c.what;
+    EXPECT_TRUE(pl.stash.empty()) << c.what;
+  }
+  place(o, centre(19), centre(12));  // at the chest
+  const int64_t before = call(o, "loot_version").i;
+  call(o, "loot_deposit", {Value::integer(0)});
+  frames(o, 5);
+  EXPECT_EQ(pl.stash.size(), 1u);
+  EXPECT_EQ(call(o, "loot_version").i, before + 1);
+}
+
 TEST_F(Loot, FilterLevelIsKeptAtFour) {
   standin::ObjectPtr o = joined();
   EXPECT_EQ(call(o, "loot_filter_now").i, 0);

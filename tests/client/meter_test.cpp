@@ -33,24 +33,97 @@ TEST_F(MeterView, EveryRowWithItsNameAndColour) {
     EXPECT_EQ(d.find("id")->i, int64_t(i));
     for (const char* k : {"dealt", "kills", "last_dealt", "last_kills"}) EXPECT_EQ(d.find(k)->i, 0) << i << k;
   }
-  struct Case {
-    size_t row;
+  // Every row by id: the weapon, the 19 boons, the 51 skills (school colours, but the six elemental
+  // casts 24..26 and 28..30 in their own), the 10 reactions.
+  const struct {
     const char* name;
     int64_t colour;
-  } cases[] = {
-      {0, "Weapon", 0xD8E6FF},        {1, "Multishot", 0xE8E8F0},    {4, "Bees", 0xFFD23F},
-      {17, "Beserk", 0xE0443A},       {19, "Shrooms", 0x9AD46A},     {20, "Whirlwind", 0xE0463A},
-      {24, "Shield Bash", 0xE2B64C},  {43, "Toxicity", 0xB8E04A},    {44, "Fire Bolt", 0xFF7A2A},
-      {45, "Frost Cone", 0x9FE8FF},   {46, "Arc", 0x7FB4FF},         {47, "Attunement", 0xFFA54A},
-      {48, "Meteor", 0xFF7A2A},       {49, "Blizzard", 0x9FE8FF},    {50, "Thunderstorm", 0x7FB4FF},
-      {51, "Frostbite", 0xFFA54A},    {52, "Entangle", 0x5EC45A},    {62, "Red Mist", 0xE0463A},
-      {68, "Archmage", 0xFFA54A},     {69, "Wildheart", 0x5EC45A},   {70, "Lich", 0x9EE6C8},
-      {71, "Shatter", 0xCFF2FF},      {72, "Ignite Gas", 0xC6E03A},  {77, "Hemorrhage", 0xD0304A},
-      {79, "Raise", 0xE8DCC0},        {80, "Bloom", 0x7EE07A},
+  } want[81] = {
+      {"Weapon", 0xD8E6FF},           // 0
+      {"Multishot", 0xE8E8F0},        // 1
+      {"Fireball", 0xFF7A2A},         // 2
+      {"Chain Lightning", 0x7FC8FF},  // 3
+      {"Bees", 0xFFD23F},             // 4
+      {"Burning Blows", 0xFF4A3A},    // 5
+      {"Swift", 0x6EE7A8},            // 6
+      {"Vigor", 0xFF6FA8},            // 7
+      {"Static Field", 0xB48CFF},     // 8
+      {"Fairy", 0xFF9BF0},            // 9
+      {"Mind Beam", 0xE070FF},        // 10
+      {"Pulse Wave", 0x8FD8FF},       // 11
+      {"Flamethrower", 0xFF9A3A},     // 12
+      {"Fireband", 0xFF5A2A},         // 13
+      {"Iceband", 0x9FE8FF},          // 14
+      {"Arctic Wind", 0xBFF4FF},      // 15
+      {"Armor", 0xB8C2CC},            // 16
+      {"Beserk", 0xE0443A},           // 17
+      {"Leech", 0xC03050},            // 18
+      {"Shrooms", 0x9AD46A},          // 19
+      {"Whirlwind", 0xE0463A},        // 20
+      {"Bloodlust", 0xE0463A},        // 21
+      {"Bloodrage", 0xE0463A},        // 22
+      {"Frenzy", 0xE0463A},           // 23
+      {"Shield Bash", 0xE2B64C},      // 24
+      {"Iron Skin", 0xE2B64C},        // 25
+      {"Rallying Cry", 0xE2B64C},     // 26
+      {"Fortitude", 0xE2B64C},        // 27
+      {"Charge", 0xE8873A},           // 28
+      {"Weapon Master", 0xE8873A},    // 29
+      {"Sunder", 0xE8873A},           // 30
+      {"Warpath", 0xE8873A},          // 31
+      {"Vanish", 0xA98CE6},           // 32
+      {"Ambush", 0xA98CE6},           // 33
+      {"Shadowstep", 0xA98CE6},       // 34
+      {"Lethality", 0xA98CE6},        // 35
+      {"Blade Trap", 0x4CC6B4},       // 36
+      {"Sharp Blades", 0x4CC6B4},     // 37
+      {"Smoke Bomb", 0x4CC6B4},       // 38
+      {"Evasion", 0x4CC6B4},          // 39
+      {"Venom Fan", 0xB8E04A},        // 40
+      {"Envenom", 0xB8E04A},          // 41
+      {"Plague Flask", 0xB8E04A},     // 42
+      {"Toxicity", 0xB8E04A},         // 43
+      {"Fire Bolt", 0xFF7A2A},        // 44
+      {"Frost Cone", 0x9FE8FF},       // 45
+      {"Arc", 0x7FB4FF},              // 46
+      {"Attunement", 0xFFA54A},       // 47
+      {"Meteor", 0xFF7A2A},           // 48
+      {"Blizzard", 0x9FE8FF},         // 49
+      {"Thunderstorm", 0x7FB4FF},     // 50
+      {"Frostbite", 0xFFA54A},        // 51
+      {"Entangle", 0x5EC45A},         // 52
+      {"Mana Flow", 0x5EC45A},        // 53
+      {"Grove", 0x5EC45A},            // 54
+      {"Thorns", 0x5EC45A},           // 55
+      {"Raise Dead", 0x9EE6C8},       // 56
+      {"Bone Army", 0x9EE6C8},        // 57
+      {"Summon Wraiths", 0x9EE6C8},   // 58
+      {"Dark Pact", 0x9EE6C8},        // 59
+      {"Hardened Bones", 0x9EE6C8},   // 60
+      {"Grave Bond", 0x9EE6C8},       // 61
+      {"Red Mist", 0xE0463A},         // 62
+      {"Unbreakable", 0xE2B64C},      // 63
+      {"Juggernaut", 0xE8873A},       // 64
+      {"Shadow Dance", 0xA98CE6},     // 65
+      {"Minefield", 0x4CC6B4},        // 66
+      {"Pandemic", 0xB8E04A},         // 67
+      {"Archmage", 0xFFA54A},         // 68
+      {"Wildheart", 0x5EC45A},        // 69
+      {"Lich", 0x9EE6C8},             // 70
+      {"Shatter", 0xCFF2FF},          // 71
+      {"Ignite Gas", 0xC6E03A},       // 72
+      {"Overload", 0xFFB347},         // 73
+      {"Superconduct", 0x8FD0FF},     // 74
+      {"Freeze", 0xBFEFFF},           // 75
+      {"Conduction", 0x9FD84A},       // 76
+      {"Hemorrhage", 0xD0304A},       // 77
+      {"Exposed", 0xB79CFF},          // 78
+      {"Raise", 0xE8DCC0},            // 79
+      {"Bloom", 0x7EE07A},            // 80
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(r[c.row].find("name")->s, c.name) << c.row;
-    EXPECT_EQ(r[c.row].find("color")->i, c.colour) << c.row;
+  for (size_t i = 0; i < 81; ++i) {
+    EXPECT_EQ(r[i].find("name")->s, want[i].name) << i;
+    EXPECT_EQ(r[i].find("color")->i, want[i].colour) << i;
   }
   EXPECT_TRUE(rows(false).empty());
 }

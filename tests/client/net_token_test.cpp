@@ -87,6 +87,18 @@ TEST_F(NetTokenFile, AnExistingFilesModeIsKept) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+TEST_F(NetTokenFile, AFileThatCannotBeReadGivesTheMadeToken) {
+  std::filesystem::create_directories(dir_ / "net_token");  // opens, but every read fails
+  EXPECT_EQ(read_or_make_net_token(dir_.string()), process_seed() | 1);
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "net_token"));  // the failed write is ignored
+}
+
+// An empty directory text would name the filesystem root: no file, the made token.
+TEST(NetToken, WithoutADirectoryThereIsNoFile) {
+  EXPECT_EQ(net_token_path(""), std::nullopt);
+  EXPECT_EQ(net_token_path("/data/user"), "/data/user/net_token");
+}
+
 TEST(NetToken, ProcessSeedIsFixedForTheProcess) { EXPECT_EQ(process_seed(), process_seed()); }
 
 }  // namespace

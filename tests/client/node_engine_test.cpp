@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
+#include "client/events.hpp"
+#include "client/net_token.hpp"
 #include "host/trial/host_process.hpp"
 #include "net/packets.hpp"
 #include "net/udp.hpp"
 #include "sim/character/blob.hpp"
 #include "sim/codec/snapshot.hpp"
+#include "sim/tick/tick.hpp"
 #include "standin_fixture.hpp"
 
 namespace zun {
@@ -139,6 +145,123 @@ TEST_F(NodeEngine, AFailedConnectLeavesNoGameButATokenFile) {
   EXPECT_EQ(e[0].message.rfind("connect no such host name:1: ", 0), 0u) << e[0].message;
   EXPECT_TRUE(std::filesystem::exists(dir_ / "net_token"));
   engine.destroy(o);
+}
+
+// A token that cannot be read, or no user data directory at all: the client takes the made token and still
+// joins the host.
+TEST_F(NodeEngine, AClientWithoutAReadableTokenJoinsWithTheMadeOne) {
+  const struct Case {
+    const char* what;
+    std::function<std::string(const std::filesystem::path&)> user_dir;
+  } cases[] = {
+      {"net_token is a directory",
+       [](const std::filesystem::path& dir) {
+         std::filesystem::create_directories(dir / "net_token");
+         return dir.string();
+       }},
+      {"no user data directory", [](const std::filesystem::path&) { return std::string(); }},
+  };
+  for (const Case& c : cases) {
+    engine.set_user_data_dir(c.user_dir(dir_));
+    standin::ObjectPtr host =
+        ready_node({{"host_port", Value::integer(free_port())}, {"mob_count", Value::integer(5)}});
+    ASSERT_NE(horde(host).host(), nullptr) << c.what;
+    const uint16_t port = horde(host).host()->server->port();
+    engine.clear_errors();
+    standin::ObjectPtr o = ready_node({{"connect_to", Value::string("127.0.0.1:" + std::to_string(port))}});
+    EXPECT_TRUE(engine.errors().empty()) << c.what;
+    NetClient* client = horde(o).client();
+    ASSERT_NE(client, nullptr) << c.what;
+    EXPECT_EQ(client->net_token, process_seed() | 1) << c.what;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (client->phase == ClientPhase::Connecting && std::chrono::steady_clock::now() < deadline) {
+      engine.physics_process(o, 1.0 / 30);
+      engine.physics_process(host, 1.0 / 30);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(client->phase == ClientPhase::Syncing || client->phase == ClientPhase::Running) << c.what;
+    engine.destroy(o);
+    engine.destroy(host);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "net_token"));
+}
+
+// A second `_ready` replaces the first game whole: the new game takes its own replay base and debug weapon,
+// derives no events against the old game's watch, and its new multimesh is fitted and drawn.
+TEST_F(NodeEngine, ASecondReadyStartsAWholeNewGame) {
+  standin::ObjectPtr o = ready_node({{"mob_count", Value::integer(20)}, {"debug_weapon", Value::integer(3)}});
+  engine.physics_process(o, 1.0 / 30);
+  World& old = *horde(o).solo()->world;
+  ASSERT_EQ(old.gear[0].weapon_class, 3);
+  old.players[0].downed = true;  // the old watch holds slot 0 down
+  for (int f = 0; f < 2; ++f) {
+    engine.physics_process(o, 1.0 / 30);
+    engine.process(o, 1.0 / 60);
+  }
+  ASSERT_TRUE(horde(o).watch && horde(o).watch->downed[0]);
+  const size_t queued = horde(o).events.size();
+  ASSERT_GT(queued, 0u);  // "downed" at least
+
+  engine.clear_errors();
+  ASSERT_TRUE(engine.ready(o));
+  ASSERT_TRUE(horde(o).is_solo());
+  EXPECT_NE(horde(o).solo()->world->gear[0].weapon_class, 3);
+  const standin::MultiMeshState* mm = engine.multimesh(engine.node_multimesh(o));
+  ASSERT_NE(mm, nullptr);
+  EXPECT_EQ(mm->instance_count, 20);
+  for (int f = 0; f < 2; ++f) {
+    engine.physics_process(o, 1.0 / 30);
+    engine.process(o, 1.0 / 60);
+  }
+  EXPECT_EQ(horde(o).solo()->world->gear[0].weapon_class, 3);
+  const Value check = call(o, "verify_replay");
+  ASSERT_NE(check.find("match"), nullptr);
+  EXPECT_TRUE(check.find("match")->b);
+  EXPECT_EQ(horde(o).events.size(), queued);  // the old ones stay; no "revived" against the old watch
+  EXPECT_EQ(mm->buffer_sets, 2u);
+  EXPECT_EQ(mm->buffer.size(), 20u * 16);
+  for (const standin::ErrorLine& e : engine.errors()) ADD_FAILURE() << e.message;
+  engine.destroy(o);
+}
+
+// The monster count is bounded by the largest world a joining client accepts, with one warning above it.
+TEST(MobCountSetting, BoundedByTheLargestWorldAClientAccepts) {
+  const struct Case {
+    int32_t setting;
+    uint64_t count;
+    bool clamped;
+  } cases[] = {
+      {-5, 0, false},
+      {0, 0, false},
+      {3000, 3000, false},
+      {int32_t(kMaxWelcomeMobs), kMaxWelcomeMobs, false},
+      {int32_t(kMaxWelcomeMobs) + 1, kMaxWelcomeMobs, true},
+      {INT32_MAX, kMaxWelcomeMobs, true},
+  };
+  for (const Case& c : cases) {
+    const MobCountSetting m = bounded_mob_count(c.setting);
+    EXPECT_EQ(m.count, c.count) << c.setting;
+    EXPECT_EQ(m.clamped, c.clamped) << c.setting;
+  }
+}
+
+TEST_F(NodeEngine, AMobCountAboveTheBoundIsClampedWithOneWarning) {
+  for (const int32_t setting : {int32_t(kMaxWelcomeMobs), INT32_MAX}) {
+    engine.clear_errors();
+    standin::ObjectPtr o = ready_node({{"mob_count", Value::integer(setting)}});
+    ASSERT_TRUE(horde(o).is_solo()) << setting;
+    EXPECT_EQ(horde(o).current_world()->mobs.x.size(), kMaxWelcomeMobs) << setting;
+    EXPECT_EQ(horde(o).instance_count, kMaxWelcomeMobs) << setting;
+    const std::vector<standin::ErrorLine> e = engine.take_errors();
+    if (setting == INT32_MAX) {
+      ASSERT_EQ(e.size(), 1u);
+      EXPECT_NE(e[0].message.find("mob_count 2147483647"), std::string::npos) << e[0].message;
+      EXPECT_NE(e[0].message.find("1000000"), std::string::npos) << e[0].message;
+    } else {
+      EXPECT_TRUE(e.empty()) << e[0].message;
+    }
+    engine.destroy(o);
+  }
 }
 
 TEST_F(NodeEngine, DisconnectSendsOneLeaveAndTheSessionGoesOn) {

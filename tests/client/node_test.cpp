@@ -3,6 +3,7 @@
 #include "client/input.hpp"
 #include "sim/character/blob.hpp"
 #include "sim/codec/snapshot.hpp"
+#include "sim/tick/tick.hpp"
 #include "standin_fixture.hpp"
 
 namespace zun {

@@ -113,9 +113,21 @@ TEST_F(PartyViews, AClientDrawsItsOwnPrediction) {
   n.previous_pos = {2560, 2560};
   n.smoothing = {100.0f, -50.0f};
   n.previous_smoothing = {200.0f, 0.0f};
+  // ((P - P0 + O - O0) x a + P0 + O0) / 256: the smoothed previous position at 0, the smoothed current one
+  // at 1.
+  const struct {
+    double alpha;
+    std::pair<float, float> at;
+  } cases[] = {
+      {0.0, {2760.0f / 256, 2560.0f / 256}},
+      {0.5, {3990.0f / 256, 2535.0f / 256}},
+      {1.0, {5220.0f / 256, 2510.0f / 256}},
+  };
+  for (const auto& k : cases) {
+    engine.set_interpolation_fraction(k.alpha);
+    EXPECT_EQ(xy(call(c, "player_position")), k.at) << k.alpha;
+  }
   engine.set_interpolation_fraction(0.5);
-  // ((P - P0 + O - O0) x a + P0 + O0) / 256
-  EXPECT_EQ(xy(call(c, "player_position")), std::make_pair(3990.0f / 256, 2535.0f / 256));
   EXPECT_TRUE(call(c, "party").items.empty());
   EXPECT_TRUE(call(c, "other_players").vec2.empty());
   EXPECT_EQ(xy(call(c, "nearest_mob_direction", {Value::real(1000)})), std::make_pair(0.0f, 0.0f));

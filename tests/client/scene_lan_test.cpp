@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -119,9 +120,11 @@ TEST_F(LanScene, LanScanFindsTheHostingNodeThatHoldsTheDiscoveryPort) {
   const uint16_t port = trial::free_udp_port();
   standin::ObjectPtr host = ready_node({{"host_port", Value::integer(port)}, {"mob_count", Value::integer(20)}});
   ASSERT_NE(horde(host).host(), nullptr);
-  // Only one responder per machine can hold the discovery port; another test's host may have it now.
+  // Only one responder per machine can hold the discovery port; another program may have it now. The
+  // tests that open it take turns, so under CI nothing else may hold it and the test must run.
   if (!horde(host).host()->server->enable_lan("scene host")) {
     engine.destroy(host);
+    if (std::getenv("CI")) FAIL() << "the discovery port is taken";
     GTEST_SKIP() << "the discovery port is taken";
   }
   standin::ObjectPtr scan = engine.create("LanScan");

@@ -46,7 +46,8 @@ class SoloNode : public LinkedEngine {
     std::vector<standin::Value> values;
     for (int64_t a : args) values.push_back(standin::Value::integer(a));
     ask(method, values);
-    const std::string what = std::string(method) + (args.empty() ? "" : " " + std::to_string(args[0]));
+    std::string what = method;
+    if (!args.empty()) what.append(" ").append(std::to_string(args[0]));
     if (!want) {
       EXPECT_EQ(cmd.code, 0x2A15) << what;
       EXPECT_EQ(cmd.repeats, 2) << what;

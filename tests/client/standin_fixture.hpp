@@ -11,6 +11,7 @@
 
 #include "client/horde.hpp"
 #include "sim/character/blob.hpp"
+#include "sim/tick/tick.hpp"
 #include "standin/engine.hpp"
 
 #include "client/entry.hpp"

@@ -111,6 +111,30 @@ TEST_F(StatSheet, SignsFillsAndHighlights) {
   }
 }
 
+// The worn weapon's level bonus is its own truncating step before the gear's attack damage: fists (14) with
+// a bonus of 40 give 140 x 14 / 100 = 19, and attack damage 50 then 150 x 19 / 100 = 28 (one product would
+// give 29).
+TEST_F(StatSheet, TheWeaponLevelIsItsOwnStepOfHitDamage) {
+  GearStats& g = world().gear[0];
+  const struct {
+    int32_t weapon_bonus, attack_damage;
+    const char* text;
+    bool hot;
+  } cases[] = {
+      {0, 0, "14", false},
+      {40, 0, "19", true},
+      {40, 50, "28", true},
+      {20, 50, "24", true},  // 120 x 14 / 100 = 16, 150 x 16 / 100 = 24
+  };
+  for (const auto& c : cases) {
+    g.weapon_bonus_pct = c.weapon_bonus;
+    g.attack_damage = c.attack_damage;
+    const SheetRow r = row("Offense", "Hit damage");
+    EXPECT_EQ(r.text, c.text) << c.weapon_bonus << " " << c.attack_damage;
+    EXPECT_EQ(r.hot, c.hot) << c.weapon_bonus << " " << c.attack_damage;
+  }
+}
+
 TEST_F(StatSheet, TheReferenceFloorIsTheHeldOneInTown) {
   world().gear[0].armor = 30;
   // Floor 1 in town without a hold: 3000 / 40 = 75, capped at 70.

@@ -18,6 +18,8 @@ TEST(HostOptions, Defaults) {
   EXPECT_EQ(o.mobs, 3000u);
   EXPECT_EQ(o.seed, 1u);
   EXPECT_EQ(o.start_depth, 0u);
+  EXPECT_EQ(o.debug_boons, 0);
+  EXPECT_EQ(o.debug_loot, 0);
   EXPECT_EQ(o.seconds, 0u);
   EXPECT_FALSE(arg_flag(argv({}), "--no-lan"));
 }
@@ -45,6 +47,17 @@ TEST(HostOptions, NarrowValuesAreNotClamped) {
   EXPECT_EQ(read_host_options(argv({"--start-depth", "4294967296"})).start_depth, 0u);
   EXPECT_EQ(read_host_options(argv({"--seed", "18446744073709551615"})).seed, UINT64_MAX);
   EXPECT_EQ(read_host_options(argv({"--seed", "18446744073709551616"})).seed, 1u);
+}
+
+TEST(HostOptions, TheMonsterCountStopsAtWhatAClientAccepts) {
+  const HostOptions most = read_host_options(argv({"--mobs", "1000000"}));
+  EXPECT_EQ(most.mobs, 1'000'000u);
+  EXPECT_EQ(host_options_error(most), std::nullopt);
+  const HostOptions over = read_host_options(argv({"--mobs", "1000001"}));
+  EXPECT_EQ(over.mobs, 1'000'001u);
+  ASSERT_TRUE(host_options_error(over));
+  EXPECT_NE(host_options_error(over)->find("1000001"), std::string::npos) << *host_options_error(over);
+  EXPECT_EQ(host_options_error(read_host_options(argv({}))), std::nullopt);
 }
 
 TEST(HostOptions, BindTakesAnyTextAndFlagsAnywhere) {

@@ -71,5 +71,21 @@ TEST(HostProgram, FailedBindIsAFatalErrorNamingItsPlace) {
   EXPECT_TRUE(run(args, "2>/dev/null").out.empty());  // nothing on standard output
 }
 
+TEST(HostProgram, TooManyMonstersStopBeforeAnythingIsBuilt) {
+  // The game port is taken, so a program that bound first would fail there with status 1.
+  auto taken = UdpSocket::bind(SocketAddr::v4(127, 0, 0, 1, 0));
+  ASSERT_TRUE(taken);
+  const std::string port =
+      " --no-lan --bind 127.0.0.1 --seconds 1 --port " + std::to_string(taken->local_addr()->port);
+  for (const std::string mobs : {"1000001", "99999999999"}) {
+    const std::string args = "--mobs " + mobs + port;
+    const ProgramRun r = run(args, "2>&1 >/dev/null");  // standard error only
+    ASSERT_TRUE(WIFEXITED(r.status)) << mobs;
+    EXPECT_EQ(WEXITSTATUS(r.status), 2) << mobs;
+    EXPECT_EQ(r.out, "zun-host: --mobs " + mobs + " is more than the 1000000 monsters a client accepts\n");
+    EXPECT_TRUE(run(args, "2>/dev/null").out.empty());  // nothing on standard output
+  }
+}
+
 }  // namespace
 }  // namespace zun

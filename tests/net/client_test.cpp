@@ -6,6 +6,7 @@
 
 #include "net/fake_peers.hpp"
 #include "sim/codec/snapshot.hpp"
+#include "sim/tick/tick.hpp"
 
 namespace zun {
 namespace {

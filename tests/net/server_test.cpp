@@ -248,6 +248,40 @@ TEST(Server, ASnapshotGoesOut12PiecesATick) {
   EXPECT_EQ(count_kind(exchange(s, c, t0), PacketKind::SnapshotPiece), 0u);
 }
 
+TEST(Server, ASecondRequestBeforeTheQueueDrainsSendsEveryPieceOnceMore) {
+  SimConfig big = small_config();
+  big.open_field = 1;  // every mob row alive: a snapshot of many pieces
+  big.mob_count = 3000;
+  NetServer s = make_server(big);
+  FakeClient c(s, 9);
+  const Instant t0 = Clock::now();
+  ASSERT_TRUE(join(s, c, t0));
+  c.send(write_slot_packet(PacketKind::SnapshotRequest, c.me()));
+  EXPECT_EQ(count_kind(exchange(s, c, t0), PacketKind::SnapshotPiece), 12u);  // 0..11; the rest still queued
+  const std::vector<uint8_t> bytes = *s.peers()[c.slot]->snapshot_bytes;
+  const size_t pieces = piece_count(bytes.size());
+  ASSERT_GE(pieces, 30u);
+  // Asked again at once, the host offers the same snapshot and queues all of it anew: the download completes
+  // from what follows alone, each piece sent once.
+  c.send(write_slot_packet(PacketKind::SnapshotRequest, c.me()));
+  auto download = CarryReceiver::create(static_cast<uint32_t>(bytes.size()), UINT32_MAX);
+  ASSERT_TRUE(download);
+  std::vector<int> sent(pieces, 0);
+  for (size_t tick = 0; tick < (pieces + 11) / 12; ++tick) {
+    for (const Datagram& d : exchange(s, c, t0)) {
+      const auto piece = parse_snapshot_piece(d);
+      if (!piece) continue;
+      EXPECT_EQ(piece->snapshot_tick, s.peers()[c.slot]->snapshot_tick);
+      sent.at(piece->chunk.offset / PIECE_BYTES) += 1;
+      download->accept(piece->chunk.offset, piece->chunk.piece);
+    }
+  }
+  EXPECT_EQ(sent, std::vector<int>(pieces, 1));
+  ASSERT_TRUE(download->is_complete());
+  EXPECT_EQ(download->data, bytes);
+  EXPECT_EQ(count_kind(exchange(s, c, t0), PacketKind::SnapshotPiece), 0u);
+}
+
 TEST(Server, AnUnacknowledgedJoinBlobGoesOutOnItsTickAndEverySixthAfter) {
   NetServer s = make_server();
   FakeClient a(s, 1), b(s, 2);

@@ -5,6 +5,7 @@
 
 #include "net/identity.hpp"
 #include "sim/character/blob.hpp"
+#include "sim/tick/tick.hpp"
 
 namespace zun::trial {
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "sim/boons/abilities.hpp"
+#include "sim/tick/tick.hpp"
 #include "sim/world/world.hpp"
 
 #include "alloc_counter.hpp"

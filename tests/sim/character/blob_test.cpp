@@ -2,7 +2,7 @@
 
 #include "sim/character/blob.hpp"
 #include "sim/character/saved.hpp"
-#include "sim/world/seams.hpp"
+#include "sim/portal/floor_flow.hpp"
 #include "tests/sim/character/character_fixture.hpp"
 
 namespace zun {

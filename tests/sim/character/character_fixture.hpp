@@ -7,6 +7,7 @@
 #include "sim/character/blob.hpp"
 #include "sim/character/saved.hpp"
 #include "sim/core/bytes.hpp"
+#include "sim/tick/tick.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun::testing_character {

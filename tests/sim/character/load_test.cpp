@@ -4,6 +4,7 @@
 #include "sim/character/rebirth.hpp"
 #include "sim/character/saved.hpp"
 #include "sim/core/rng.hpp"
+#include "sim/tick/tick.hpp"
 #include "tests/sim/character/character_fixture.hpp"
 
 namespace zun {

@@ -5,6 +5,7 @@
 #include "sim/character/saved.hpp"
 #include "sim/fame/fame.hpp"
 #include "sim/gear/gear.hpp"
+#include "sim/tick/tick.hpp"
 #include "tests/sim/character/character_fixture.hpp"
 
 namespace zun {

@@ -12,6 +12,7 @@
 #include "sim/class/build_ops.hpp"
 #include "sim/class/class_tables.hpp"
 #include "sim/class/skill_lists.hpp"
+#include "sim/tick/tick.hpp"
 #include "sim/world/world.hpp"
 
 #include "alloc_counter.hpp"

@@ -7,6 +7,7 @@
 #include "sim/codec/digest.hpp"
 #include "sim/codec/games.hpp"
 #include "sim/codec/snapshot.hpp"
+#include "sim/tick/tick.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun {

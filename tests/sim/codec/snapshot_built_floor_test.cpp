@@ -6,6 +6,7 @@
 #include "sim/codec/games.hpp"
 #include "sim/codec/snapshot.hpp"
 #include "sim/portal/floor_flow.hpp"
+#include "sim/tick/tick.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun {

@@ -10,6 +10,7 @@
 #include "sim/codec/stuffed_world.hpp"
 #include "sim/core/rng.hpp"
 #include "sim/portal/floor_flow.hpp"
+#include "sim/tick/tick.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun {
@@ -210,6 +211,77 @@ TEST(MobCodec, ChargeDirectionAndMarksOnlyWhereTheyCount) {
   EXPECT_EQ(back.charge_dx[1], 100);
   EXPECT_EQ(back.marks[0], 0);
   EXPECT_EQ(back.mark_owner[0], 0);
+}
+
+// Every row in its longest form: a u32 hp, a target, the status group with the charge direction and the
+// mark part, damage over time and a pack.
+MobTable longest_rows(size_t n, uint64_t packs) {
+  MobTable t = MobTable::with_len(n);
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t k = static_cast<int32_t>(i);
+    t.alive[i] = 1;
+    t.awake[i] = i % 2;
+    t.x[i] = t.prev_x[i] = 3 * 4096 + k;
+    t.y[i] = t.prev_y[i] = 5 * 4096 - k;
+    t.hp[i] = 65536 + k;
+    t.kind[i] = 9;
+    t.elite[i] = static_cast<uint8_t>(i % 16);
+    t.side_step[i] = static_cast<int8_t>(k % 3 - 1);
+    t.respawn_tick[i] = 1000 + static_cast<uint32_t>(i);
+    t.cooldown[i] = static_cast<uint8_t>(1 + i % 7);
+    t.windup[i] = 2;
+    t.chill[i] = 3;
+    t.charge[i] = 4;
+    t.charge_dx[i] = static_cast<int16_t>(-k);
+    t.charge_dy[i] = static_cast<int16_t>(k);
+    t.marks[i] = static_cast<uint16_t>(500 + i);
+    t.mark_ticks[i] = 5;
+    t.mark_owner[i] = static_cast<uint8_t>(i % kPlayers);
+    t.reaction_cooldown[i] = 6;
+    t.dot_ticks[i] = 7;
+    t.dot_owner[i] = static_cast<uint8_t>((i + 1) % kPlayers);
+    t.dot_source[i] = static_cast<uint8_t>(i % kMeterRows);
+    t.pack[i] = static_cast<int16_t>(i % packs);
+  }
+  return t;
+}
+
+TEST(MobCodec, AWholeBlockOfTheLongestRowsFitsItsRoom) {
+  // The encoder writes 128 rows at a time into room it made for 128 of the longest.
+  const MobTable t = longest_rows(128, 4);
+  const std::vector<uint8_t> b = mob_bytes(t);
+  ASSERT_EQ(b.size(), 4u + 128 * 38);
+  // Row 0 by the layout.
+  const std::vector<uint8_t> row0 = {
+      0x79,                       // flags: alive, target, status, damage over time, pack; hp as u32
+      0x00, 0x30, 0,    0,        // x
+      0x00, 0x50, 0,    0,        // y
+      0,    0,    1,    0,        // hp 65536
+      9,    0xFF,                 // kind (elite 0), side step -1
+      0xE8, 0x03, 0,    0,        // target 1000
+      1,    2,    3,    4,        // cooldown, windup, chill, charge
+      0,    0,    0,    0,        // charge direction
+      1,    0xF4, 0x01, 5, 0, 6,  // mark byte, marks 500, mark flag, mark owner, reaction cooldown
+      7,    1,    0,              // damage over time: ticks, owner, source
+      0,    0};                   // pack
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 4, b.begin() + 4 + 38), row0);
+  MobTable back = MobTable::with_len(128);
+  ByteReader r(b);
+  ASSERT_TRUE(codec::decode_mobs_into(r, back, {128, 4}));
+  EXPECT_TRUE(r.at_end());
+  EXPECT_EQ(back, t);
+
+  // In a world: the snapshot loads back to the same bytes and the same digest.
+  World w = create(config_of(5, 3, 128));
+  const uint64_t packs = w.floor_info.packs.size();
+  ASSERT_GT(packs, 0u);
+  w.mobs = longest_rows(128, packs);
+  const std::vector<uint8_t> bytes = snapshot(w);
+  const auto loaded = load_snapshot(w.config, bytes);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->mobs, w.mobs);
+  EXPECT_EQ(snapshot(*loaded), bytes);
+  EXPECT_EQ(state_digest(*loaded), state_digest(w));
 }
 
 TEST(MobCodec, RowCountAndKindAreChecked) {

@@ -10,6 +10,7 @@
 #include "sim/codec/stuffed_world.hpp"
 #include "sim/codec/snapshot.hpp"
 #include "sim/portal/floor_flow.hpp"
+#include "sim/tick/tick.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun {

@@ -2,6 +2,7 @@
 // A world whose every stored record holds something other than its default, for the round-trip and
 // step-beside tests.
 #include "sim/gear/gear.hpp"
+#include "sim/tick/tick.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun::testgames {

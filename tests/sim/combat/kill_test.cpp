@@ -157,8 +157,9 @@ TEST(Kill, FilteredItemsAreSoldAndKeptItemsDrop) {
 TEST(Kill, GuardPacksRollAtTheTopTier) {
   Arena a(64, 12);
   a.player(0);
-  a.w.floor_info.packs.resize(2);
-  a.w.floor_info.packs[1].kind = PACK_GUARD;
+  FloorPack guard;
+  guard.kind = PACK_GUARD;
+  a.w.floor_info.packs = {FloorPack{}, guard};
   const size_t m = row_with_item(a, 3);
   a.mob(m, 0, 1);
   a.w.mobs.pack[m] = 1;

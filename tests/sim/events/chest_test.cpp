@@ -13,6 +13,7 @@
 #include "sim/items/item_tables.hpp"
 #include "sim/objective/objective.hpp"
 #include "sim/stats/balance.hpp"
+#include "sim/tick/tick.hpp"
 #include "sim/world/fx.hpp"
 #include "sim/world/world.hpp"
 

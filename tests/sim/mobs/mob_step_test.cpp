@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/boons/boon_table.hpp"
+#include "sim/tick/tick.hpp"
 #include "tests/sim/mobs/mob_arena.hpp"
 
 namespace zun {

@@ -3,6 +3,7 @@
 // input per slot.
 #include <cstdint>
 
+#include "sim/tick/tick.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun::test {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/fame/fame.hpp"
+#include "sim/tick/tick.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun {

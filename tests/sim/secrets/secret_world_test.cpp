@@ -7,6 +7,7 @@
 #include "sim/items/item_tables.hpp"
 #include "sim/quest/quest.hpp"
 #include "sim/secrets/secrets.hpp"
+#include "sim/tick/tick.hpp"
 #include "sim/world/fx.hpp"
 #include "sim/world/world.hpp"
 

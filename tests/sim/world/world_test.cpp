@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "sim/core/tags.hpp"
+#include "sim/tick/tick.hpp"
 #include "sim/world/lists.hpp"
 #include "sim/world/world.hpp"
 
@@ -131,7 +132,8 @@ TEST(WorldCreate, ReplayOfTheSameLogGivesTheSameDigest) {
   EXPECT_EQ(replay_inputs(town_config(), {}), state_hash(create(town_config())));
   // A different last input shows in the digest.
   auto other = log;
-  other.back().presence ^= 2;
+  ASSERT_EQ(other.size(), 250u);
+  other[249].presence ^= 2;
   EXPECT_NE(replay_inputs(town_config(), other), state_hash(w));
 }
 

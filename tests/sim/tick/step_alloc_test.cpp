@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "sim/tick/tick.hpp"
 #include "sim/world/world.hpp"
 
 #include "alloc_counter.hpp"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/core/tags.hpp"
+#include "sim/tick/tick.hpp"
 #include "sim/world/world.hpp"
 
 namespace zun {
