@@ -47,7 +47,10 @@ TEST_F(FireCountdown, HammerAndBowTwoOtherWeaponsTheirAttackInterval) {
   EXPECT_EQ(fire_countdown(h), 2);
 }
 
-TEST(PressCountdown, BitsThirteenToFifteenStayOnThreeFrames) {
+// A node's values are engine values: the node lives in a linked engine.
+class PressCountdown : public LinkedEngine {};
+
+TEST_F(PressCountdown, BitsThirteenToFifteenStayOnThreeFrames) {
   Horde h;
   set_input(h, {}, {}, false, int64_t{0xE000});
   for (int f = 0; f < 3; ++f) {
