@@ -37,8 +37,9 @@ uint64_t fnv(std::string_view s) {
   return h == 0 ? 1 : h;
 }
 
-// Bytes of the valid sequence that starts `s`, or 0.
-size_t sequence_length(std::string_view s) {
+}  // namespace
+
+size_t utf8_sequence_length(std::string_view s) {
   const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   const auto cont = [&](size_t k, unsigned lo = 0x80, unsigned hi = 0xbf) {
     return k < s.size() && b(k) >= lo && b(k) <= hi;
@@ -55,8 +56,6 @@ size_t sequence_length(std::string_view s) {
   return 0;
 }
 
-}  // namespace
-
 uint64_t text_hash(Text* t) {
   if (t == nullptr) return k_fnv_basis;
   if (t->hash == 0) t->hash = fnv(text_view(t));
@@ -65,7 +64,7 @@ uint64_t text_hash(Text* t) {
 
 bool is_valid_utf8(std::string_view bytes) {
   for (size_t k = 0; k < bytes.size();) {
-    size_t n = sequence_length(bytes.substr(k));
+    size_t n = utf8_sequence_length(bytes.substr(k));
     if (n == 0) return false;
     k += n;
   }
@@ -80,7 +79,7 @@ bool clean_utf8(std::string_view bytes, std::string& out) {
   }
   out.reserve(bytes.size() + 8);
   for (size_t k = 0; k < bytes.size();) {
-    size_t n = sequence_length(bytes.substr(k));
+    size_t n = utf8_sequence_length(bytes.substr(k));
     if (n == 0) {
       out += "\xef\xbf\xbd";  // U+FFFD
       ++k;

@@ -56,6 +56,9 @@ inline bool text_equal(const Text* a, const Text* b) {
 // when something was replaced.
 bool clean_utf8(std::string_view bytes, std::string& out);
 bool is_valid_utf8(std::string_view bytes);
+// Bytes of the well-formed UTF-8 sequence that starts `s` (shortest form, no surrogates, at most U+10FFFF),
+// or 0.
+size_t utf8_sequence_length(std::string_view s);
 int64_t code_points(std::string_view utf8);
 
 // A String (or StringName) block with value semantics, 8 bytes: the element of a PackedStringArray.

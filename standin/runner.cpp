@@ -1,5 +1,7 @@
 #include "standin/runner.hpp"
 
+#include "standin/blocks.hpp"
+
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -362,11 +364,19 @@ std::string format_double(double x) {
 std::string json_string(std::string_view text) {
   static const char* const digits = "0123456789abcdef";
   std::string out = "\"";
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
+  for (size_t k = 0; k < text.size();) {
+    const auto c = static_cast<unsigned char>(text[k]);
+    const size_t n = blocks::utf8_sequence_length(text.substr(k));
+    if (n == 0) {
+      out += "\\ufffd";  // a byte that is no part of a UTF-8 character
+      ++k;
+      continue;
+    }
+    if (n > 1) {
+      out.append(text.substr(k, n));
+    } else if (c == '"' || c == '\\') {
       out += '\\';
-      out += ch;
+      out += static_cast<char>(c);
     } else if (c == '\n') {
       out += "\\n";
     } else if (c == '\t') {
@@ -378,8 +388,9 @@ std::string json_string(std::string_view text) {
       out += digits[c >> 4];
       out += digits[c & 15];
     } else {
-      out += ch;
+      out += static_cast<char>(c);
     }
+    k += n;
   }
   return out + "\"";
 }
@@ -525,10 +536,15 @@ and so does every other line that fails (a malformed line included; the script g
 call's error carries the messages the library printed. Dictionaries keep their key order; packed
 arrays print as arrays (bytes as "hex:..."); Vector2 as [x,y], Rect2 as [x,y,w,h], Color as
 [r,g,b,a]; floats in the shortest text that reads back to the same double; an object as
-{"object":CLASS}. describe prints
+{"object":CLASS}. Text is printed as UTF-8; a byte that is not part of a well-formed UTF-8
+character prints as \ufffd. describe prints
   {"class":...,"base":...,"methods":[{"name":...,"flags":...,"args":[{"name":...,"type":...}],
    "returns":...}],"properties":[{"name":...,"type":...,"getter":...,"setter":...}],"constants":{...}}
 in registration order ("returns" is null for a method that returns nothing).
+
+The user data directory is a fresh temporary directory, removed when the runner ends, unless a userdir
+line names one. The runner exits with 1 when any line printed "ok":false (the script still runs to its
+end), 2 on a usage error or an unreadable script, else 0.
 )";
 
 Runner::~Runner() { free_all(); }
@@ -560,6 +576,7 @@ void Runner::print_value(int64_t line, const Value& value) {
 }
 
 void Runner::print_error(int64_t line, const std::string& error) {
+  failed_ = true;
   out_ << "{\"line\":" << line << ",\"ok\":false,\"error\":" << json_string(error) << "}\n";
   out_.flush();
 }

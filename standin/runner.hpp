@@ -58,6 +58,8 @@ class Runner {
   // The objects the script holds, by name.
   ObjectPtr object(const std::string& name) const;
   void free_all();
+  // Whether any line printed a failure.
+  bool failed() const { return failed_; }
 
  private:
   void print_value(int64_t line, const Value& value);
@@ -70,6 +72,7 @@ class Runner {
   std::map<std::string, ObjectPtr> objects_;
   std::vector<std::string> order_;  // creation order, freed in reverse
   std::map<int64_t, Value> printed_;
+  bool failed_ = false;
 };
 
 }  // namespace standin

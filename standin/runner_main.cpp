@@ -5,7 +5,9 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -20,6 +22,29 @@ std::string beside_program(const char* name) {
   size_t slash = path.rfind('/');
   return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/" + name;
 }
+
+// A fresh directory of the run's own, removed when the run ends, so that no script touches the real user
+// data of anyone.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::error_code ec;
+    std::string base = std::filesystem::temp_directory_path(ec).string();
+    if (ec || base.empty()) base = "/tmp";
+    std::string pattern = base + "/zun-standin-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 }  // namespace
 
@@ -49,15 +74,23 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  ScratchDir scratch;
+  if (scratch.path().empty()) {
+    std::fprintf(stderr, "zun-standin: cannot make a temporary user data directory\n");
+    return 1;
+  }
   standin::Engine engine;
+  engine.set_user_data_dir(scratch.path());
   if (!engine.start(descriptor)) {
     std::fprintf(stderr, "zun-standin: %s\n", engine.load_error().c_str());
     return 1;
   }
+  bool failed = false;
   {
     standin::Runner runner(engine, std::cout);
     runner.run(script.empty() ? std::cin : file);
+    failed = runner.failed();
   }
   engine.unload();
-  return 0;
+  return failed ? 1 : 0;
 }

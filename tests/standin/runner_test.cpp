@@ -6,7 +6,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sys/wait.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -217,6 +220,11 @@ TEST(StandinRunnerPrint, Json) {
       {Value::real(-std::numeric_limits<double>::infinity()), "\"-inf\""},
       {Value::real(std::nan("")), "\"nan\""},
       {Value::string("a\"b\\c\n\x01\x7f\xc3\xa9"), R"("a\"b\\c\n\u0001\u007fé")"},
+      // Bytes that are no part of a well-formed UTF-8 character: a stray continuation, a cut-off sequence,
+      // an overlong form, a surrogate, beyond U+10FFFF; the characters around them stay.
+      {Value::string("a\x80" "b\xe2\x82"), R"("a\ufffdb\ufffd\ufffd")"},
+      {Value::string("\xc0\x80\xed\xa0\x80\xf4\x90\x80\x80\xf0\x9f\x98\x80"),
+       "\"\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\\ufffd\xf0\x9f\x98\x80\""},
       {Value::string_name("n"), "\"n\""},
       {Value::vector2(0.5f, -2), "[0.5,-2]"},
       {Value::rect2(1, 2, 3, 4), "[1,2,3,4]"},
@@ -366,15 +374,23 @@ TEST_F(StandinRunner, Describe) {
 
 // ---- the program ----
 
-std::string run_program(const std::string& args) {
+struct ProgramRun {
   std::string out;
-  FILE* p = popen((std::string(ZUN_STANDIN_BIN) + " " + args + " 2>/dev/null").c_str(), "r");
-  if (p == nullptr) return out;
+  int status = -1;
+};
+
+ProgramRun run_program_for(const std::string& args, const std::string& env = "") {
+  ProgramRun r;
+  FILE* p = popen((env + " " + std::string(ZUN_STANDIN_BIN) + " " + args + " 2>/dev/null").c_str(), "r");
+  if (p == nullptr) return r;
   char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  pclose(p);
-  return out;
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+  const int status = pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
 }
+
+std::string run_program(const std::string& args) { return run_program_for(args).out; }
 
 TEST(StandinProgram, HelpSaysHowToUseIt) {
   std::string help = run_program("--help");
@@ -390,6 +406,34 @@ TEST(StandinProgram, RunsAScriptFileOrStandardInput) {
   EXPECT_EQ(run_program("--descriptor " STANDIN_TEST_DESCRIPTOR " " + script), expected);
   EXPECT_EQ(run_program("--descriptor " STANDIN_TEST_DESCRIPTOR " < " + script), expected);
   EXPECT_EQ(run_program("--descriptor /nonexistent.gdextension " + script), "");
+}
+
+TEST(StandinProgram, ExitsWithOneWhenALineFailedAndStillRunsToTheEnd) {
+  const std::string script = ::testing::TempDir() + "/standin_status.txt";
+  std::ofstream(script) << "new p Probe\ncall p fail\nget p value\n";
+  const ProgramRun failed = run_program_for("--descriptor " STANDIN_TEST_DESCRIPTOR " " + script);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.out.find("{\"line\":3,\"ok\":true,\"value\":7}"), std::string::npos) << failed.out;
+  std::ofstream(script) << "new p Probe\nget p value\n";
+  EXPECT_EQ(run_program_for("--descriptor " STANDIN_TEST_DESCRIPTOR " " + script).status, 0);
+  EXPECT_EQ(run_program_for("--no-such-flag").status, 2);
+}
+
+TEST(StandinProgram, TheUserDataDirectoryIsAFreshOneOfTheRunsOwnUnlessALineSetsOne) {
+  const std::filesystem::path tmp = std::filesystem::path(::testing::TempDir()) / "standin_userdir_tmp";
+  std::filesystem::remove_all(tmp);
+  std::filesystem::create_directories(tmp);
+  const std::string script = ::testing::TempDir() + "/standin_userdir.txt";
+  std::ofstream(script) << "new p Probe\ncall p userdir\n";
+  const ProgramRun run = run_program_for("--descriptor " STANDIN_TEST_DESCRIPTOR " " + script, "TMPDIR=" + tmp.string());
+  EXPECT_EQ(run.status, 0);
+  const std::string prefix = "{\"line\":2,\"ok\":true,\"value\":\"" + (tmp / "zun-standin-").string();
+  EXPECT_EQ(run.out.rfind(prefix, 0), 0u) << run.out;
+  EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the run's directory outlived it";
+  std::ofstream(script) << "userdir \"/srv/game data\"\nnew p Probe\ncall p userdir\n";
+  EXPECT_EQ(run_program_for("--descriptor " STANDIN_TEST_DESCRIPTOR " " + script, "TMPDIR=" + tmp.string()).out,
+            "{\"line\":3,\"ok\":true,\"value\":\"/srv/game data\"}\n");
+  std::filesystem::remove_all(tmp);
 }
 
 // ---- the extension itself, loaded as the engine loads it ----

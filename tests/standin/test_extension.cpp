@@ -323,7 +323,10 @@ std::vector<MethodDef> probe_methods() {
          int64_t n = 0;
          size(const_cast<void*>(a[0]), nullptr, &n, 0);
          std::string out;
-         for (int64_t k = 0; k < n; ++k) out += (k != 0 ? "+" : "") + text_of(api.packed_string_at(a[0], k));
+         for (int64_t k = 0; k < n; ++k) {
+           if (k != 0) out += '+';
+           out += text_of(api.packed_string_at(a[0], k));
+         }
          set_string(ret, out);
          return true;
        },
