@@ -976,9 +976,13 @@ GDExtensionInterfaceFunctionPtr Engine::get_proc(const char* name) {
       STANDIN_INTERFACE_FUNCTIONS(STANDIN_FN_ENTRY)
 #undef STANDIN_FN_ENTRY
   };
-  if (name != nullptr)
-    for (const Entry& e : table)
-      if (std::strcmp(name, e.name) == 0) return e.fn;
+  if (name == nullptr) return nullptr;
+  if (Engine* e = current()) {
+    e->asked_functions_.emplace_back(name);
+    if (e->refused_function_ == name) return nullptr;
+  }
+  for (const Entry& e : table)
+    if (std::strcmp(name, e.name) == 0) return e.fn;
   return nullptr;
 }
 

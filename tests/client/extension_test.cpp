@@ -302,29 +302,14 @@ TEST_F(LinkedEngine, FreeingABorrowedInstanceStopsTheProcess) {
 
 // ---- the entry and the engine's interface ----
 
-// The stand-in's lookup with one name refused, and every name asked for recorded.
-std::string g_refused_function;
-std::vector<std::string> g_asked;
-GDExtensionInterfaceFunctionPtr filtered_lookup(const char* name) {
-  g_asked.emplace_back(name);
-  if (g_refused_function == name) return nullptr;
-  return standin::Engine::get_proc(name);
-}
-GDExtensionBool filtered_entry(GDExtensionInterfaceGetProcAddress, GDExtensionClassLibraryPtr library,
-                               GDExtensionInitialization* init) {
-  return zun_extension_entry(&filtered_lookup, library, init);
-}
-
 // Every interface function the library uses is fetched at the entry, and an engine that lacks any one of
 // them sees the library refuse to start, with one error naming the function.
 TEST(ExtensionEntry, FetchesEveryFunctionAtTheEntryAndRefusesCleanlyWithoutOne) {
-  g_refused_function.clear();
-  g_asked.clear();
   std::vector<std::string> fetched;
   {
     standin::Engine engine;
-    ASSERT_TRUE(engine.start_linked(&filtered_entry)) << engine.load_error();
-    fetched = g_asked;
+    ASSERT_TRUE(engine.start_linked(&zun_extension_entry)) << engine.load_error();
+    fetched = engine.asked_functions();
     // A node's whole life asks for nothing more.
     standin::ObjectPtr h = engine.create("Horde");
     EXPECT_TRUE(engine.set(h, "mob_count", Value::integer(5)).ok());
@@ -336,8 +321,8 @@ TEST(ExtensionEntry, FetchesEveryFunctionAtTheEntryAndRefusesCleanlyWithoutOne) 
     standin::ObjectPtr scan = engine.create("LanScan");
     EXPECT_TRUE(engine.call(scan, "games", {}).ok());
     engine.release(scan);
+    EXPECT_EQ(engine.asked_functions(), fetched);
     engine.unload();
-    EXPECT_EQ(g_asked, fetched);
   }
   const std::set<std::string> unique(fetched.begin(), fetched.end());
   EXPECT_EQ(unique.size(), fetched.size());
@@ -347,10 +332,10 @@ TEST(ExtensionEntry, FetchesEveryFunctionAtTheEntryAndRefusesCleanlyWithoutOne) 
     EXPECT_EQ(unique.count(must), 1u) << must;
 
   for (const std::string& name : fetched) {
-    g_refused_function = name;
     standin::Engine engine;
+    engine.refuse_function(name);
     ::testing::internal::CaptureStderr();
-    const bool loaded = engine.load_linked(&filtered_entry);
+    const bool loaded = engine.load_linked(&zun_extension_entry);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(loaded) << name;
     EXPECT_TRUE(engine.class_names().empty()) << name;
@@ -364,7 +349,6 @@ TEST(ExtensionEntry, FetchesEveryFunctionAtTheEntryAndRefusesCleanlyWithoutOne) 
     }
     engine.unload();
   }
-  g_refused_function.clear();
 }
 
 // A method the engine refuses (no method of that name and hash) is reported at start-up, naming it, and the
