@@ -12,6 +12,7 @@ namespace zx::api {
 // Every interface function the library calls, fetched by its interface name at the entry.
 struct Functions {
   GDExtensionInterfacePrintError print_error;
+  GDExtensionInterfacePrintWarning print_warning;
   GDExtensionInterfaceVariantNewCopy variant_new_copy;
   GDExtensionInterfaceVariantNewNil variant_new_nil;
   GDExtensionInterfaceVariantDestroy variant_destroy;

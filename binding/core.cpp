@@ -26,6 +26,7 @@ struct FunctionSlot {
 // print_error first: a later failure is reported through it.
 const FunctionSlot kFunctions[] = {
     ZX_FN(print_error),
+    ZX_FN(print_warning),
     ZX_FN(variant_new_copy),
     ZX_FN(variant_new_nil),
     ZX_FN(variant_destroy),
@@ -234,6 +235,14 @@ void print_error(std::string_view message, const char* function, const char* fil
     api::fn.print_error(m.c_str(), function, file, int32_t(line), 0);
   else
     std::fprintf(stderr, "ERROR: %s\n", m.c_str());
+}
+
+void print_warning(std::string_view message, const char* function, const char* file, int line) {
+  std::string m(message);
+  if (api::fn.print_warning)
+    api::fn.print_warning(m.c_str(), function, file, int32_t(line), 0);
+  else
+    std::fprintf(stderr, "WARNING: %s\n", m.c_str());
 }
 
 void fatal(std::string_view message, const char* file, int line) {

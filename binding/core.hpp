@@ -27,6 +27,8 @@ class FatalError : public std::exception {
 
 // Prints through the engine's error output (standard error before the engine is connected).
 void print_error(std::string_view message, const char* function = "", const char* file = "", int line = 0);
+// Prints a warning the same way.
+void print_warning(std::string_view message, const char* function = "", const char* file = "", int line = 0);
 
 // The thread that entered the library first is the engine's main thread.
 void mark_main_thread();

@@ -77,7 +77,7 @@ void begin_game(Horde& h, HordeGame next) {
 uint64_t start_mob_count(const Horde& h) {
   const MobCountSetting m = bounded_mob_count(h.mob_count);
   if (m.clamped)
-    zx::print_error("mob_count " + std::to_string(h.mob_count) +
+    zx::print_warning("mob_count " + std::to_string(h.mob_count) +
                     " is more than a joining client accepts; using " + std::to_string(m.count));
   return m.count;
 }

@@ -943,25 +943,6 @@ struct Engine::Interface {
     if (o == nullptr) error(e, "no singleton named " + std::string(name_of(p_name)), Fn::global_get_singleton);
     return o;
   }
-
-  static GDExtensionObjectPtr ref_get_object(GDExtensionConstRefPtr p_ref) {
-    enter(Fn::ref_get_object);
-    return p_ref != nullptr ? *as<void* const>(p_ref) : nullptr;
-  }
-
-  static void ref_set_object(GDExtensionRefPtr p_ref, GDExtensionObjectPtr p_object) {
-    const Fn f = Fn::ref_set_object;
-    Engine* e = enter(f);
-    if (e == nullptr || p_ref == nullptr) return;
-    Object* next = e->find(p_object);
-    if (p_object != nullptr && next == nullptr) return error(e, "ref_set_object with an unknown object", f);
-    void*& slot = *as<void*>(p_ref);
-    if (slot == p_object) return;
-    if (next != nullptr && next->refcounted) e->add_reference(next);
-    Object* old = e->find(slot);
-    slot = p_object;
-    if (old != nullptr && old->refcounted) e->drop_reference(old);
-  }
 };
 
 GDExtensionInterfaceFunctionPtr Engine::get_proc(const char* name) {

@@ -237,9 +237,7 @@ struct Engine::Object {
   X(object_set_instance, GDExtensionInterfaceObjectSetInstance)                                    \
   X(object_destroy, GDExtensionInterfaceObjectDestroy)                                             \
   X(object_method_bind_ptrcall, GDExtensionInterfaceObjectMethodBindPtrcall)                       \
-  X(global_get_singleton, GDExtensionInterfaceGlobalGetSingleton)                                  \
-  X(ref_get_object, GDExtensionInterfaceRefGetObject)                                              \
-  X(ref_set_object, GDExtensionInterfaceRefSetObject)
+  X(global_get_singleton, GDExtensionInterfaceGlobalGetSingleton)
 
 enum class Fn : size_t {
 #define STANDIN_FN_ID(name, type) name,

@@ -255,6 +255,7 @@ TEST_F(NodeEngine, AMobCountAboveTheBoundIsClampedWithOneWarning) {
     const std::vector<standin::ErrorLine> e = engine.take_errors();
     if (setting == INT32_MAX) {
       ASSERT_EQ(e.size(), 1u);
+      EXPECT_TRUE(e[0].warning);
       EXPECT_NE(e[0].message.find("mob_count 2147483647"), std::string::npos) << e[0].message;
       EXPECT_NE(e[0].message.find("1000000"), std::string::npos) << e[0].message;
     } else {

@@ -105,7 +105,7 @@ TEST(StandinLookup, AnswersEveryFunctionTheInterfaceHeaderDeclaresAndNothingElse
     const size_t end = header.find('"', at + 4);
     names.push_back(header.substr(at + 4, end - at - 4));
   }
-  EXPECT_GE(names.size(), 46u);
+  EXPECT_GE(names.size(), 44u);
   for (const std::string& n : names) EXPECT_NE(Engine::get_proc(n.c_str()), nullptr) << n;
   for (const char* n : {"mem_alloc", "classdb_register_extension_class3", "classdb_construct_object", "object_call",
                         "print_error ", "PRINT_ERROR", ""})
@@ -197,14 +197,6 @@ TEST_F(StandinInterface, ARefCountedObjectLivesUntilItsLastReferenceGoesAndItsHo
   ptrcall(bind("MultiMeshInstance2D", "get_multimesh", 1385450523), node, nullptr, &got);
   EXPECT_EQ(got, mm);
   EXPECT_EQ(engine.reference_count(mm), 4);
-  // An engine reference slot: setting it adds a reference, clearing it drops one.
-  auto ref_set = fn<GDExtensionInterfaceRefSetObject>("ref_set_object");
-  void* slot = nullptr;
-  ref_set(&slot, mm);
-  EXPECT_EQ(fn<GDExtensionInterfaceRefGetObject>("ref_get_object")(&slot), mm);
-  EXPECT_EQ(engine.reference_count(mm), 5);
-  ref_set(&slot, nullptr);
-  EXPECT_EQ(slot, nullptr);
   EXPECT_EQ(call_bool(unreference, mm), 0);  // the result's
   object_destroy(node);                      // and the node's
   EXPECT_EQ(engine.reference_count(mm), 2);
