@@ -29,6 +29,7 @@ enum Bind {
   SET_CUSTOM_AABB,
   SET_BUFFER,
   SET_SIZE,
+  SET_ORIENTATION,
   SET_MULTIMESH,
   GET_MULTIMESH,
   QUEUE_REDRAW,
@@ -58,6 +59,7 @@ const BindSpec kBinds[BIND_COUNT] = {
     {"MultiMesh", "set_custom_aabb", 259215842},
     {"MultiMesh", "set_buffer", 2899603908},
     {"PlaneMesh", "set_size", 743155724},
+    {"PlaneMesh", "set_orientation", 2751399687},
     {"MultiMeshInstance2D", "set_multimesh", 2246127404},
     {"MultiMeshInstance2D", "get_multimesh", 1385450523},
     {"CanvasItem", "queue_redraw", 3218959716},
@@ -173,6 +175,10 @@ void ref_drop(ObjectPtr o) {
 }  // namespace detail
 
 void PlaneMesh::set_size(Vector2 s) { call(SET_SIZE, obj_, {&s}, nullptr); }
+void PlaneMesh::set_orientation(Orientation o) {
+  const int64_t v = o;
+  call(SET_ORIENTATION, obj_, {&v}, nullptr);
+}
 
 void MultiMesh::set_transform_format(TransformFormat f) {
   const int64_t v = f;

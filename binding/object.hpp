@@ -132,7 +132,9 @@ class Mesh : public EngineObject {
 class PlaneMesh : public Mesh {
  public:
   static constexpr const char* kClass = "PlaneMesh";
+  enum Orientation { FACE_X = 0, FACE_Y = 1, FACE_Z = 2 };
   void set_size(Vector2 s);
+  void set_orientation(Orientation o);
 };
 
 class MultiMesh : public EngineObject {

@@ -92,7 +92,11 @@ MobCountSetting bounded_mob_count(int32_t mob_count) {
 void Horde::ready() {
   zx::Ref<zx::PlaneMesh> plane;
   plane.instantiate();
-  if (plane.is_valid()) plane->set_size(zx::Vector2(mob_size_px, -mob_size_px));
+  if (plane.is_valid()) {
+    plane->set_size(zx::Vector2(mob_size_px, -mob_size_px));
+    // A plane mesh lies in the X-Z plane unless told otherwise: edge-on, so invisible, in a 2D view.
+    plane->set_orientation(zx::PlaneMesh::FACE_Z);
+  }
   zx::Ref<zx::MultiMesh> mesh;
   mesh.instantiate();
   if (mesh.is_valid()) {

@@ -684,6 +684,11 @@ std::array<float, 2> Engine::plane_mesh_size(ObjectPtr o) const {
   return obj != nullptr ? obj->plane_size : std::array<float, 2>{0.0f, 0.0f};
 }
 
+int64_t Engine::plane_mesh_orientation(ObjectPtr o) const {
+  Object* obj = find(o);
+  return obj != nullptr ? obj->plane_orientation : 0;
+}
+
 ObjectPtr Engine::node_multimesh(ObjectPtr o) const {
   Object* obj = find(o);
   return obj != nullptr ? obj->node_mm : nullptr;

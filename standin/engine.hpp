@@ -272,6 +272,7 @@ class Engine {
   ObjectPtr singleton(std::string_view name) const;  // "OS", "Engine", "ClassDB"; else null
   const MultiMeshState* multimesh(ObjectPtr o) const;  // null when `o` is no MultiMesh
   std::array<float, 2> plane_mesh_size(ObjectPtr o) const;
+  int64_t plane_mesh_orientation(ObjectPtr o) const;  // 0 FACE_X, 1 FACE_Y (the default), 2 FACE_Z
   ObjectPtr node_multimesh(ObjectPtr o) const;  // a MultiMeshInstance2D's multimesh
   uint64_t redraws(ObjectPtr o) const;          // queue_redraw calls on a node
   void set_user_data_dir(std::string dir) { user_data_dir_ = std::move(dir); }

@@ -43,6 +43,7 @@ TEST_F(NodeEngine, ReadyBuildsTheMonsterMeshAndFitsIt) {
   EXPECT_EQ(st->custom_aabb, (std::array<float, 6>{-64, -64, -1, 2176, 2176, 2}));
   ASSERT_NE(st->mesh, nullptr);
   EXPECT_EQ(engine.plane_mesh_size(st->mesh), (std::array<float, 2>{10, -10}));
+  EXPECT_EQ(engine.plane_mesh_orientation(st->mesh), 2);  // facing the 2D view
   // The same count again: not one engine call.
   engine.reset_counts();
   horde(o).resize_mob_instances(40);
