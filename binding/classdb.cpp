@@ -20,8 +20,9 @@ void crash_borrowed(const char* cls) {
 
 // ---- the guard ----
 
-void report_call_failure(const char* cls, const char* method, const std::string& reason) {
-  print_error(std::string(cls) + "." + method + ": " + reason, method, __FILE__, __LINE__);
+void report_call_failure(const char* cls, const char* method, const std::string& reason, const char* function,
+                         const char* file, int line) {
+  print_error(std::string(cls) + "." + method + ": " + reason, function, file, line);
 }
 
 bool run_guarded(const char* cls, const char* method, Access access, Wrapped* self, void (*body)(void*),
@@ -245,8 +246,8 @@ void call_entry(void* method, GDExtensionClassInstancePtr instance, const GDExte
   const char* cls = m->class_name().c_str();
   const char* name = m->name().c_str();
   set_error(err, GDEXTENSION_CALL_OK);
-  auto fail = [&](const std::string& why) {
-    report_call_failure(cls, name, why);
+  auto fail = [&](const std::string& why, int line = __builtin_LINE()) {
+    report_call_failure(cls, name, why, "call_entry", __FILE__, line);
     set_error(err, kGuardError);
   };
   size_t n = m->arg_count();
@@ -395,7 +396,7 @@ void register_one(const ClassRecord& r) {
   info.is_virtual = 0;
   info.is_abstract = 0;
   info.is_exposed = 1;
-  info.is_runtime = 0;
+  info.is_runtime = 1;  // not a tool class: the editor holds a placeholder, the game runs only in the game
   info.icon_path = nullptr;
   info.reference_func = r.reference;
   info.unreference_func = r.unreference;

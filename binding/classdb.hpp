@@ -227,7 +227,10 @@ bool guarded(const char* cls, const char* method, Access access, Wrapped* self, 
       cls, method, access, self, [](void* c) { (*static_cast<std::remove_reference_t<F>*>(c))(); },
       const_cast<void*>(static_cast<const void*>(&f)));
 }
-void report_call_failure(const char* cls, const char* method, const std::string& reason);
+// One failed call, printed with the place in the guard that refused it.
+void report_call_failure(const char* cls, const char* method, const std::string& reason,
+                         const char* function = __builtin_FUNCTION(), const char* file = __builtin_FILE(),
+                         int line = __builtin_LINE());
 
 namespace detail {
 

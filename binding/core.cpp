@@ -60,6 +60,7 @@ const FunctionSlot kFunctions[] = {
     ZX_FN(packed_vector2_array_operator_index_const),
     ZX_FN(classdb_construct_object2),
     ZX_FN(classdb_get_method_bind),
+    ZX_FN(classdb_get_class_tag),
     ZX_FN(classdb_register_extension_class4),
     ZX_FN(classdb_register_extension_class_method),
     ZX_FN(classdb_register_extension_class_property),
@@ -245,11 +246,11 @@ void print_warning(std::string_view message, const char* function, const char* f
     std::fprintf(stderr, "WARNING: %s\n", m.c_str());
 }
 
-void fatal(std::string_view message, const char* file, int line) {
+void fatal(std::string_view message, const char* file, int line, const char* function) {
   std::string m = std::string(message) + " at " + file + ":" + std::to_string(line);
   std::fprintf(stderr, "fatal: %s\n", m.c_str());
   std::fflush(stderr);
-  if (api::fn.print_error) api::fn.print_error(("fatal: " + m).c_str(), "", file, int32_t(line), 0);
+  if (api::fn.print_error) api::fn.print_error(("fatal: " + m).c_str(), function, file, int32_t(line), 0);
   throw FatalError(m);
 }
 

@@ -23,12 +23,15 @@ class FatalError : public std::exception {
 // Prints the error with its source location through the engine's error output and on standard error,
 // then throws FatalError.
 [[noreturn]] void fatal(std::string_view message, const char* file = __builtin_FILE(),
-                        int line = __builtin_LINE());
+                        int line = __builtin_LINE(), const char* function = __builtin_FUNCTION());
 
-// Prints through the engine's error output (standard error before the engine is connected).
-void print_error(std::string_view message, const char* function = "", const char* file = "", int line = 0);
+// Prints through the engine's error output (standard error before the engine is connected), with the
+// place that reports (file paths relative to the source root).
+void print_error(std::string_view message, const char* function = __builtin_FUNCTION(),
+                 const char* file = __builtin_FILE(), int line = __builtin_LINE());
 // Prints a warning the same way.
-void print_warning(std::string_view message, const char* function = "", const char* file = "", int line = 0);
+void print_warning(std::string_view message, const char* function = __builtin_FUNCTION(),
+                   const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 // The thread that entered the library first is the engine's main thread.
 void mark_main_thread();

@@ -11,17 +11,17 @@ using api::fn;
 namespace {
 
 // The engine methods the library calls, each looked up on the class that declares it with the hash of its
-// signature. The first group exists from the core level, the second from the scene level.
+// signature. Before the scene level the engine has binds of its first core classes only (Object and
+// RefCounted here); the rest, and the singletons, are fetched when the scene level is initialised.
 enum Bind {
   NOTIFICATION,
-  CLASS_EXISTS,
   INIT_REF,
   REFERENCE,
   UNREFERENCE,
-  GET_USER_DATA_DIR,
+  GET_USER_DATA_DIR,  // first scene-level bind
   CRASH,
   GET_PHYSICS_INTERPOLATION_FRACTION,
-  SET_TRANSFORM_FORMAT,  // first scene-level bind
+  SET_TRANSFORM_FORMAT,
   SET_USE_COLORS,
   SET_USE_CUSTOM_DATA,
   SET_MESH,
@@ -35,7 +35,7 @@ enum Bind {
   QUEUE_REDRAW,
   BIND_COUNT
 };
-constexpr int kFirstSceneBind = SET_TRANSFORM_FORMAT;
+constexpr int kFirstSceneBind = GET_USER_DATA_DIR;
 
 struct BindSpec {
   const char* class_name;
@@ -44,7 +44,6 @@ struct BindSpec {
 };
 const BindSpec kBinds[BIND_COUNT] = {
     {"Object", "notification", 4023243586},
-    {"ClassDB", "class_exists", 2619796661},
     {"RefCounted", "init_ref", 2240911060},
     {"RefCounted", "reference", 2240911060},
     {"RefCounted", "unreference", 2240911060},
@@ -67,7 +66,7 @@ const BindSpec kBinds[BIND_COUNT] = {
 
 struct EngineObjects {
   GDExtensionMethodBindPtr binds[BIND_COUNT] = {};
-  ObjectPtr os = nullptr, engine = nullptr, classdb = nullptr;
+  ObjectPtr os = nullptr, engine = nullptr;
   bool core_fetched = false, scene_fetched = false;
 };
 EngineObjects g;
@@ -112,25 +111,22 @@ void call(Bind b, ObjectPtr o, std::initializer_list<const void*> args, void* re
 namespace detail {
 
 bool fetch_core_binds() {
-  bool ok = fetch_binds(0, kFirstSceneBind);
-  g.os = fetch_singleton("OS", ok);
-  g.engine = fetch_singleton("Engine", ok);
-  g.classdb = fetch_singleton("ClassDB", ok);
+  const bool ok = fetch_binds(0, kFirstSceneBind);
   g.core_fetched = true;
   return ok;
 }
 
 bool fetch_scene_binds() {
-  const bool ok = fetch_binds(kFirstSceneBind, BIND_COUNT);
+  bool ok = fetch_binds(kFirstSceneBind, BIND_COUNT);
+  g.os = fetch_singleton("OS", ok);
+  g.engine = fetch_singleton("Engine", ok);
   g.scene_fetched = true;
   return ok;
 }
 
-bool class_binds_ready() { return g.core_fetched && g.binds[NOTIFICATION] && g.binds[CLASS_EXISTS] && g.classdb; }
+bool class_binds_ready() { return g.core_fetched && g.binds[NOTIFICATION]; }
 
-bool node_binds_ready() {
-  return g.core_fetched && g.scene_fetched && have(0, BIND_COUNT) && g.os && g.engine && g.classdb;
-}
+bool node_binds_ready() { return g.core_fetched && g.scene_fetched && have(0, BIND_COUNT) && g.os && g.engine; }
 
 void forget_engine_objects() { g = EngineObjects{}; }
 
@@ -150,10 +146,9 @@ void destroy_object(ObjectPtr o) {
   if (engine_connected() && o) fn.object_destroy(o);
 }
 
+// The class tag answers at every level (ClassDB's own class_exists only from the scene level on).
 bool class_exists(const char* class_name) {
-  uint8_t known = 0;
-  call(CLASS_EXISTS, g.classdb, {&intern(class_name)}, &known);
-  return known != 0;
+  return engine_connected() && fn.classdb_get_class_tag(&intern(class_name)) != nullptr;
 }
 
 void ref_first(ObjectPtr o) {

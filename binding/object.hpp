@@ -25,11 +25,12 @@ bool class_exists(const char* class_name);
 void ref_first(ObjectPtr o);
 void ref_add(ObjectPtr o);
 void ref_drop(ObjectPtr o);
-// The engine's method binds and singletons, per initialisation level; false (each missing one printed)
-// when the engine refuses one.
+// The engine's method binds and singletons, per initialisation level: at core only those of Object and
+// RefCounted, at scene the rest and the singletons; false (each missing one printed) when the engine
+// refuses one.
 bool fetch_core_binds();
 bool fetch_scene_binds();
-// What registering and creating a class needs (the class check, the post-initialise notification).
+// What creating an instance of any class needs (the post-initialise notification).
 bool class_binds_ready();
 // Everything a node of ours calls.
 bool node_binds_ready();

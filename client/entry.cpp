@@ -16,7 +16,9 @@ namespace {
 void no_constants() {}
 
 // Sim invariants inside a call become fatal errors of that call.
-[[noreturn]] void fatal_to_guard(const char* what, SourceLoc loc) { zx::fatal(what, loc.file, int(loc.line)); }
+[[noreturn]] void fatal_to_guard(const char* what, SourceLoc loc) {
+  zx::fatal(what, loc.file, int(loc.line), loc.function);
+}
 
 void horde_block(void (*methods)(), void (*constants)() = no_constants) {
   zx::registry::add_block({"Horde", methods, constants});

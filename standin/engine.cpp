@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -195,6 +196,7 @@ bool Engine::load(const std::string& descriptor_path) {
   }
   main_thread_ = std::this_thread::get_id();
   library_ = handle;
+  engine_level_ = -1;  // the engine starts with the library: its first core classes only
   init_ = GDExtensionInitialization{};
   if (entry(&Engine::get_proc, handle, &init_) == 0) {
     load_error_ = "the entry of " + d.library + " returned false";
@@ -221,6 +223,7 @@ bool Engine::load_linked(EntryFn entry) {
   main_thread_ = std::this_thread::get_id();
   library_ = &linked_handle;
   linked_ = true;
+  engine_level_ = -1;
   init_ = GDExtensionInitialization{};
   if (entry == nullptr || entry(&Engine::get_proc, library_, &init_) == 0 || init_.initialize == nullptr ||
       init_.deinitialize == nullptr) {
@@ -240,6 +243,9 @@ bool Engine::start_linked(EntryFn entry) {
 
 void Engine::initialize(int32_t level) {
   if (library_ == nullptr) return;
+  // The engine brings itself up to a level before it calls the extension there (an unknown level counts
+  // as the highest).
+  if (level >= LEVEL_CORE) engine_level_ = std::max(engine_level_, std::min(level, LEVEL_EDITOR));
   current_level_ = level;
   init_.initialize(init_.userdata, static_cast<GDExtensionInitializationLevel>(level));
   current_level_ = -1;
@@ -256,11 +262,25 @@ void Engine::deinitialize(int32_t level) {
   current_level_ = level;
   init_.deinitialize(init_.userdata, static_cast<GDExtensionInitializationLevel>(level));
   current_level_ = -1;
+  // and then takes that layer down
+  if (level >= LEVEL_CORE) engine_level_ = std::min(engine_level_, std::min(level, LEVEL_EDITOR) - 1);
 }
 
 bool Engine::start(const std::string& descriptor_path, bool editor) {
   if (!load(descriptor_path)) return false;
   for (int32_t level = LEVEL_CORE; level <= (editor ? LEVEL_EDITOR : LEVEL_SCENE); ++level) initialize(level);
+  return true;
+}
+
+bool Engine::start_in_running_editor(const std::string& descriptor_path) {
+  if (library_ != nullptr) {
+    load_error_ = "a library is already loaded";
+    return false;
+  }
+  if (!load(descriptor_path)) return false;
+  engine_level_ = LEVEL_EDITOR;
+  const int32_t first = std::clamp(static_cast<int32_t>(init_.minimum_initialization_level), LEVEL_CORE, LEVEL_EDITOR);
+  for (int32_t level = first; level <= LEVEL_EDITOR; ++level) initialize(level);
   return true;
 }
 
@@ -276,7 +296,9 @@ void Engine::unload() {
                 __LINE__);
     free_object(obj);
   }
-  while (!levels_.empty()) deinitialize(levels_.back());
+  for (int32_t level = engine_level_; level >= LEVEL_CORE; --level) deinitialize(level);
+  levels_.clear();
+  engine_level_ = -1;
   for (const auto& c : classes_)
     print_error("class " + c->name + " is still registered at unload", "Engine::unload", __FILE__, __LINE__);
   classes_.clear();
@@ -295,8 +317,12 @@ void Engine::unload() {
 
 bool Engine::is_engine_class(std::string_view name) const { return engine_class_index(name) >= 0; }
 
+bool Engine::engine_class_up(int engine_class) const {
+  return engine_class >= 0 && engine_class < CLS_COUNT && (k_engine_classes[engine_class].core || scene_classes_up());
+}
+
 bool Engine::class_exists(std::string_view name) const {
-  return is_engine_class(name) || find_class(name) != nullptr;
+  return engine_class_up(engine_class_index(name)) || find_class(name) != nullptr;
 }
 
 const ClassRecord* Engine::find_class(std::string_view name) const {
@@ -434,7 +460,7 @@ ObjectPtr Engine::create(const std::string& class_name) {
     return o;
   }
   const int e = engine_class_index(class_name);
-  if (e < 0 || !k_engine_classes[e].constructible) {
+  if (!engine_class_up(e) || !k_engine_classes[e].constructible) {
     print_error("cannot create an object of class " + class_name, "Engine::create", __FILE__, __LINE__);
     return nullptr;
   }
@@ -668,6 +694,7 @@ bool Engine::process(ObjectPtr o, double delta) {
 // ---- engine classes ----
 
 ObjectPtr Engine::singleton(std::string_view name) const {
+  if (!scene_classes_up()) return nullptr;
   if (name == "OS") return os_.get();
   if (name == "Engine") return engine_singleton_.get();
   if (name == "ClassDB") return classdb_.get();

@@ -195,10 +195,21 @@ class Engine {
   void initialize(int32_t level);
   // De-initialises one level.
   void deinitialize(int32_t level);
-  // load, then levels 0, 1, 2 and, with `editor`, 3.
+  // The engine starting a project with the library: load, then levels 0 and 1, then the engine registers its
+  // singletons and scene classes, then level 2 and, with `editor`, 3.
   bool start(const std::string& descriptor_path, bool editor = false);
-  // Frees every object still holding an extension instance (each printed as an error), de-initialises the
-  // initialised levels in reverse and closes the library. Nothing when not loaded.
+  // The library added to an editor that is already running (everything the engine has exists): load, then
+  // every level from the library's minimum up to the editor's.
+  bool start_in_running_editor(const std::string& descriptor_path);
+  // How far the engine has brought itself up: -1 before the core level, else the highest level it has
+  // initialised and not yet gone below. Unloading de-initialises every level from here down to core.
+  int32_t engine_level() const { return engine_level_; }
+  // Whether the engine's singletons and every class after the first core ones exist yet. With no library
+  // loaded the stand-in is an engine that is up.
+  bool scene_classes_up() const { return library_ == nullptr || engine_level_ >= LEVEL_SCENE; }
+  // Frees every object still holding an extension instance (each printed as an error), de-initialises every
+  // level from the engine's current one down to core (each once, initialised for the library or not) and
+  // closes the library. Nothing when not loaded.
   void unload();
   bool loaded() const { return library_ != nullptr; }
   const std::string& load_error() const { return load_error_; }
@@ -210,8 +221,10 @@ class Engine {
   static GDExtensionInterfaceFunctionPtr get_proc(const char* name);
 
   // ---- class database ----
-  // Registered extension classes and the engine classes the stand-in knows.
+  // Registered extension classes and the engine classes in the database so far.
   bool class_exists(std::string_view name) const;
+  // Whether the engine class (an index of the stand-in's table) is in the database yet.
+  bool engine_class_up(int engine_class) const;
   bool is_engine_class(std::string_view name) const;
   // Whether `name` is `base` or derives from it (extension and engine classes).
   bool derives_from(std::string_view name, std::string_view base) const;
@@ -269,7 +282,8 @@ class Engine {
   // The engine's own method of an engine object by name, with Values (the method binds the library
   // reaches through `object_method_bind_ptrcall`, argument types checked and converted).
   CallResult engine_call(ObjectPtr o, std::string_view method, const std::vector<Value>& args);
-  ObjectPtr singleton(std::string_view name) const;  // "OS", "Engine", "ClassDB"; else null
+  // "OS", "Engine", "ClassDB" once the engine has registered them (from the scene level on); else null.
+  ObjectPtr singleton(std::string_view name) const;
   const MultiMeshState* multimesh(ObjectPtr o) const;  // null when `o` is no MultiMesh
   std::array<float, 2> plane_mesh_size(ObjectPtr o) const;
   int64_t plane_mesh_orientation(ObjectPtr o) const;  // 0 FACE_X, 1 FACE_Y (the default), 2 FACE_Z
@@ -320,6 +334,7 @@ class Engine {
   GDExtensionInitialization init_{};
   std::vector<int32_t> levels_;
   int32_t current_level_ = -1;
+  int32_t engine_level_ = -1;
   std::thread::id main_thread_;
   std::vector<std::unique_ptr<ClassRecord>> classes_;
   std::map<const void*, std::unique_ptr<Object>> objects_;

@@ -721,7 +721,7 @@ struct Engine::Interface {
     if (e == nullptr) return nullptr;
     const std::string_view n = name_of(p_classname);
     const int c = engine_class_index(n);
-    if (c < 0 || !k_engine_classes[c].constructible) {
+    if (!e->engine_class_up(c) || !k_engine_classes[c].constructible) {
       error(e, "cannot construct an object of class " + std::string(n), Fn::classdb_construct_object2);
       return nullptr;
     }
@@ -739,6 +739,14 @@ struct Engine::Interface {
     const std::string_view method = name_of(p_methodname);
     bool refused = false;
     for (const auto& [rc, rm] : e->refused_binds_) refused = refused || (rc == cls && rm == method);
+    // A class that is not in the database yet has no binds (the scene classes come after the servers level).
+    if (!e->engine_class_up(engine_class_index(cls))) {
+      error(e,
+            "no method " + std::string(cls) + "." + std::string(method) + " with hash " + std::to_string(p_hash) +
+                ": class " + std::string(cls) + " is not in the class database (yet)",
+            Fn::classdb_get_method_bind);
+      return nullptr;
+    }
     for (const Bind& b : k_binds) {
       if (refused || cls != b.class_name || method != b.method) continue;
       if (b.hash == p_hash) return &b;
@@ -750,6 +758,22 @@ struct Engine::Interface {
     }
     error(e, "no method " + std::string(cls) + "." + std::string(method) + " with hash " + std::to_string(p_hash),
           Fn::classdb_get_method_bind);
+    return nullptr;
+  }
+
+  // Non-null once the database holds the class; an extension class answers with its engine ancestor's tag.
+  static void* classdb_get_class_tag(GDExtensionConstStringNamePtr p_classname) {
+    Engine* e = enter(Fn::classdb_get_class_tag);
+    if (e == nullptr) return nullptr;
+    std::string n(name_of(p_classname));
+    for (int depth = 0; depth < 64; ++depth) {
+      if (const ClassRecord* c = e->find_class(n)) {
+        n = c->parent;
+        continue;
+      }
+      const int k = engine_class_index(n);
+      return e->engine_class_up(k) ? const_cast<EngineClass*>(&k_engine_classes[k]) : nullptr;
+    }
     return nullptr;
   }
 
@@ -940,7 +964,9 @@ struct Engine::Interface {
     Engine* e = enter(Fn::global_get_singleton);
     if (e == nullptr) return nullptr;
     ObjectPtr o = e->singleton(name_of(p_name));
-    if (o == nullptr) error(e, "no singleton named " + std::string(name_of(p_name)), Fn::global_get_singleton);
+    if (o == nullptr)
+      error(e, "Failed to retrieve non-existent singleton '" + std::string(name_of(p_name)) + "'",
+            Fn::global_get_singleton);
     return o;
   }
 };

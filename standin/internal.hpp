@@ -18,6 +18,9 @@ struct EngineClass {
   const char* name;
   int parent;  // index, -1 for none
   bool constructible;
+  // In the class database from the start; every other class (and every singleton) only once the engine has
+  // brought itself up to the scene level.
+  bool core;
 };
 
 enum EngineClassId : uint8_t {
@@ -38,19 +41,19 @@ enum EngineClassId : uint8_t {
 };
 
 inline constexpr EngineClass k_engine_classes[CLS_COUNT] = {
-    {"Object", -1, true},
-    {"RefCounted", CLS_OBJECT, true},
-    {"Node", CLS_OBJECT, true},
-    {"CanvasItem", CLS_NODE, false},  // abstract
-    {"Node2D", CLS_CANVAS_ITEM, true},
-    {"MultiMeshInstance2D", CLS_NODE2D, true},
-    {"Resource", CLS_REF_COUNTED, true},
-    {"Mesh", CLS_RESOURCE, false},  // abstract
-    {"PlaneMesh", CLS_MESH, true},
-    {"MultiMesh", CLS_RESOURCE, true},
-    {"OS", CLS_OBJECT, false},  // singletons
-    {"Engine", CLS_OBJECT, false},
-    {"ClassDB", CLS_OBJECT, false},
+    {"Object", -1, true, true},
+    {"RefCounted", CLS_OBJECT, true, true},
+    {"Node", CLS_OBJECT, true, false},
+    {"CanvasItem", CLS_NODE, false, false},  // abstract
+    {"Node2D", CLS_CANVAS_ITEM, true, false},
+    {"MultiMeshInstance2D", CLS_NODE2D, true, false},
+    {"Resource", CLS_REF_COUNTED, true, true},
+    {"Mesh", CLS_RESOURCE, false, false},  // abstract
+    {"PlaneMesh", CLS_MESH, true, false},
+    {"MultiMesh", CLS_RESOURCE, true, false},
+    {"OS", CLS_OBJECT, false, false},  // singletons
+    {"Engine", CLS_OBJECT, false, false},
+    {"ClassDB", CLS_OBJECT, false, false},
 };
 
 // One bit per engine class the class is or derives from.
@@ -228,6 +231,7 @@ struct Engine::Object {
   X(packed_vector2_array_operator_index_const, GDExtensionInterfacePackedVector2ArrayOperatorIndexConst) \
   X(classdb_construct_object2, GDExtensionInterfaceClassdbConstructObject2)                        \
   X(classdb_get_method_bind, GDExtensionInterfaceClassdbGetMethodBind)                             \
+  X(classdb_get_class_tag, GDExtensionInterfaceClassdbGetClassTag)                                 \
   X(classdb_register_extension_class4, GDExtensionInterfaceClassdbRegisterExtensionClass4)         \
   X(classdb_register_extension_class_method, GDExtensionInterfaceClassdbRegisterExtensionClassMethod) \
   X(classdb_register_extension_class_property, GDExtensionInterfaceClassdbRegisterExtensionClassProperty) \

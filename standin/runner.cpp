@@ -498,6 +498,7 @@ Value describe(const ClassRecord& c) {
   }
   return dict({{"class", Value::string(c.name)},
                {"base", Value::string(c.parent)},
+               {"runtime", Value::boolean(c.info.is_runtime != 0)},
                {"methods", Value::array(std::move(methods))},
                {"properties", Value::array(std::move(properties))},
                {"constants", Value::dictionary(std::move(names), std::move(values))}});
@@ -538,9 +539,10 @@ arrays print as arrays (bytes as "hex:..."); Vector2 as [x,y], Rect2 as [x,y,w,h
 [r,g,b,a]; floats in the shortest text that reads back to the same double; an object as
 {"object":CLASS}. Text is printed as UTF-8; a byte that is not part of a well-formed UTF-8
 character prints as \ufffd. describe prints
-  {"class":...,"base":...,"methods":[{"name":...,"flags":...,"args":[{"name":...,"type":...}],
+  {"class":...,"base":...,"runtime":...,"methods":[{"name":...,"flags":...,"args":[{"name":...,"type":...}],
    "returns":...}],"properties":[{"name":...,"type":...,"getter":...,"setter":...}],"constants":{...}}
-in registration order ("returns" is null for a method that returns nothing).
+in registration order ("returns" is null for a method that returns nothing; "runtime" is false for a
+class the editor runs as a tool class).
 
 The user data directory is a fresh temporary directory, removed when the runner ends, unless a userdir
 line names one. The runner exits with 1 when any line printed "ok":false (the script still runs to its

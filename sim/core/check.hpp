@@ -11,8 +11,10 @@ namespace zun {
 struct SourceLoc {
   const char* file;
   unsigned line;
-  static constexpr SourceLoc here(const char* f = __builtin_FILE(), unsigned l = __builtin_LINE()) {
-    return {f, l};
+  const char* function;
+  static constexpr SourceLoc here(const char* f = __builtin_FILE(), unsigned l = __builtin_LINE(),
+                                  const char* fn = __builtin_FUNCTION()) {
+    return {f, l, fn};
   }
 };
 

@@ -80,7 +80,6 @@ TEST(ExtensionEntry, ARefusedMethodBindKeepsOutTheClassesThatCallIt) {
       {"Engine", "get_physics_interpolation_fraction", "1740695150", true},
       {"OS", "get_user_data_dir", "201670096", true},
       {"Object", "notification", "4023243586", false},
-      {"ClassDB", "class_exists", "2619796661", false},
   };
   for (const Case& c : cases) {
     standin::Engine engine;

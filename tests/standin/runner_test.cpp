@@ -358,7 +358,7 @@ TEST_F(StandinRunner, FailuresPrintAnErrorAndTheScriptGoesOn) {
 TEST_F(StandinRunner, Describe) {
   std::string out = run("describe Probe\n");
   EXPECT_EQ(out.rfind("{\"line\":1,\"ok\":true,\"value\":{\"class\":\"Probe\",\"base\":\"MultiMeshInstance2D\","
-                      "\"methods\":[{\"name\":\"get_value\",\"flags\":5,\"args\":[],\"returns\":\"int\"},"
+                      "\"runtime\":false,\"methods\":[{\"name\":\"get_value\",\"flags\":5,\"args\":[],\"returns\":\"int\"},"
                       "{\"name\":\"set_value\",\"flags\":1,\"args\":[{\"name\":\"value\",\"type\":\"int\"}],"
                       "\"returns\":null},{\"name\":\"echo\",\"flags\":5,\"args\":[{\"name\":\"x\",\"type\":\"Nil\"}],"
                       "\"returns\":\"Nil\"},{\"name\":\"join\",\"flags\":5,\"args\":[{\"name\":\"parts\","

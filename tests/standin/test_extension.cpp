@@ -462,14 +462,10 @@ void initialize(void*, GDExtensionInitializationLevel level) {
   if (level == GDEXTENSION_INITIALIZATION_CORE) {
     n_probe = new Name("Probe");
     n_counter = new Name("Counter");
-    binds = {bind("Object", "notification", 4023243586), bind("RefCounted", "init_ref", 2240911060),
-             bind("RefCounted", "unreference", 2240911060), bind("MultiMesh", "set_use_colors", 2586408642),
-             bind("MultiMesh", "set_use_custom_data", 2586408642), bind("MultiMesh", "set_mesh", 194775623),
-             bind("MultiMesh", "set_instance_count", 1286410249), bind("MultiMesh", "get_instance_count", 3905245786),
-             bind("MultiMeshInstance2D", "set_multimesh", 2246127404),
-             bind("Engine", "get_physics_interpolation_fraction", 1740695150),
-             bind("OS", "get_user_data_dir", 201670096), bind("OS", "crash", 83702148),
-             bind("ClassDB", "class_exists", 2619796661)};
+    // Before the scene level only Object's and RefCounted's methods exist.
+    binds.notification = bind("Object", "notification", 4023243586);
+    binds.init_ref = bind("RefCounted", "init_ref", 2240911060);
+    binds.unreference = bind("RefCounted", "unreference", 2240911060);
     GDExtensionClassCreationInfo4 info{};
     info.is_exposed = 1;
     info.create_instance_func = create_counter;
@@ -482,6 +478,16 @@ void initialize(void*, GDExtensionInitializationLevel level) {
     register_methods(*n_counter, *g_counter_methods);
   }
   if (level == GDEXTENSION_INITIALIZATION_SCENE) {
+    binds.set_use_colors = bind("MultiMesh", "set_use_colors", 2586408642);
+    binds.set_use_custom_data = bind("MultiMesh", "set_use_custom_data", 2586408642);
+    binds.set_mesh = bind("MultiMesh", "set_mesh", 194775623);
+    binds.set_instance_count = bind("MultiMesh", "set_instance_count", 1286410249);
+    binds.get_instance_count = bind("MultiMesh", "get_instance_count", 3905245786);
+    binds.set_multimesh = bind("MultiMeshInstance2D", "set_multimesh", 2246127404);
+    binds.get_fraction = bind("Engine", "get_physics_interpolation_fraction", 1740695150);
+    binds.get_user_data_dir = bind("OS", "get_user_data_dir", 201670096);
+    binds.crash = bind("OS", "crash", 83702148);
+    binds.class_exists = bind("ClassDB", "class_exists", 2619796661);
     GDExtensionClassCreationInfo4 info{};
     info.is_exposed = 1;
     info.create_instance_func = create_probe;
