@@ -197,6 +197,7 @@ bool Engine::load(const std::string& descriptor_path) {
   main_thread_ = std::this_thread::get_id();
   library_ = handle;
   engine_level_ = -1;  // the engine starts with the library: its first core classes only
+  level_calls_.clear();
   init_ = GDExtensionInitialization{};
   if (entry(&Engine::get_proc, handle, &init_) == 0) {
     load_error_ = "the entry of " + d.library + " returned false";
@@ -224,6 +225,7 @@ bool Engine::load_linked(EntryFn entry) {
   library_ = &linked_handle;
   linked_ = true;
   engine_level_ = -1;
+  level_calls_.clear();
   init_ = GDExtensionInitialization{};
   if (entry == nullptr || entry(&Engine::get_proc, library_, &init_) == 0 || init_.initialize == nullptr ||
       init_.deinitialize == nullptr) {
@@ -247,6 +249,7 @@ void Engine::initialize(int32_t level) {
   // as the highest).
   if (level >= LEVEL_CORE) engine_level_ = std::max(engine_level_, std::min(level, LEVEL_EDITOR));
   current_level_ = level;
+  level_calls_.push_back({true, level});
   init_.initialize(init_.userdata, static_cast<GDExtensionInitializationLevel>(level));
   current_level_ = -1;
   levels_.push_back(level);
@@ -260,6 +263,7 @@ void Engine::deinitialize(int32_t level) {
       break;
     }
   current_level_ = level;
+  level_calls_.push_back({false, level});
   init_.deinitialize(init_.userdata, static_cast<GDExtensionInitializationLevel>(level));
   current_level_ = -1;
   // and then takes that layer down

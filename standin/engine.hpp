@@ -215,6 +215,13 @@ class Engine {
   const std::string& load_error() const { return load_error_; }
   const GDExtensionInitialization& initialization() const { return init_; }
   const std::vector<int32_t>& initialized_levels() const { return levels_; }
+  // Every initialise (`up`) and de-initialise call the library got, in order, since it was loaded.
+  struct LevelCall {
+    bool up;
+    int32_t level;
+    bool operator==(const LevelCall&) const = default;
+  };
+  const std::vector<LevelCall>& level_calls() const { return level_calls_; }
   std::thread::id main_thread() const { return main_thread_; }
   static Engine* current();
   // The lookup handed to the entry: the interface function of that name, null for any other name.
@@ -333,6 +340,7 @@ class Engine {
   std::string load_error_;
   GDExtensionInitialization init_{};
   std::vector<int32_t> levels_;
+  std::vector<LevelCall> level_calls_;
   int32_t current_level_ = -1;
   int32_t engine_level_ = -1;
   std::thread::id main_thread_;

@@ -22,6 +22,9 @@ TEST_F(LoadedEngine, RegistersWhatTheEngineExpects) {
   EXPECT_EQ(scan->parent, "RefCounted");
   EXPECT_EQ(horde->level, standin::LEVEL_SCENE);
   EXPECT_EQ(scan->level, standin::LEVEL_CORE);
+  // Neither is a tool class: the editor must not run a game or open sockets while a scene is edited.
+  EXPECT_EQ(horde->info.is_runtime, 1);
+  EXPECT_EQ(scan->info.is_runtime, 1);
   EXPECT_EQ(horde->methods.size(), 142u);
   EXPECT_EQ(scan->methods.size(), 4u);
   std::map<uint32_t, int> flags;
@@ -149,6 +152,10 @@ TEST_F(LoadedEngine, TheGuardsMessages) {
     ASSERT_EQ(e.size(), 1u) << method;
     EXPECT_NE(e[0].message.find(text), std::string::npos) << e[0].message;
     EXPECT_NE(e[0].message.find(std::string("Horde.") + std::string(method)), std::string::npos) << e[0].message;
+    // The engine prints "at: function (file:line)": the place in the library, from the source root.
+    EXPECT_FALSE(e[0].function.empty());
+    EXPECT_EQ(e[0].file, "binding/classdb.cpp");
+    EXPECT_GT(e[0].line, 0);
   };
   fails_with("get_mob_count", {Value::integer(1)}, "function has 0 parameters, but received 1 argument");
   fails_with("set_input", {Value::vector2(0, 0), Value::vector2(0, 0), Value::boolean(false)},
@@ -220,6 +227,79 @@ TEST(ExtensionLevels, ClassesAppearAndGoByLevel) {
   EXPECT_TRUE(engine.errors().empty());
 }
 
+// The two ways an engine brings the library up: starting a project with it (every level from core, the
+// engine's singletons and scene classes arriving after the servers level) and adding it to an editor that
+// is already running (scene and editor only). In both, unloading takes every level down to core once.
+TEST(ExtensionLevels, BothLoadingPathsRegisterEachClassOnceAndUnloadClean) {
+  using Call = standin::Engine::LevelCall;
+  struct Case {
+    const char* path;
+    bool running_editor;
+    bool editor;
+    std::vector<Call> up;
+    std::vector<Call> down;
+  } cases[] = {
+      {"project start", false, false, {{true, 0}, {true, 1}, {true, 2}}, {{false, 2}, {false, 1}, {false, 0}}},
+      {"project start in the editor", false, true, {{true, 0}, {true, 1}, {true, 2}, {true, 3}},
+       {{false, 3}, {false, 2}, {false, 1}, {false, 0}}},
+      {"added to a running editor", true, true, {{true, 2}, {true, 3}},
+       {{false, 3}, {false, 2}, {false, 1}, {false, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    standin::Engine engine;
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(c.running_editor ? engine.start_in_running_editor(ZUN_CLIENT_DESCRIPTOR)
+                                 : engine.start(ZUN_CLIENT_DESCRIPTOR, c.editor))
+        << engine.load_error();
+    EXPECT_EQ(engine.level_calls(), c.up);
+    // No singleton or later class asked for too early, nothing refused, nothing registered twice.
+    EXPECT_TRUE(engine.errors().empty()) << engine.errors()[0].message;
+    EXPECT_EQ(engine.service_calls("classdb_register_extension_class4"), 2u);
+    ASSERT_NE(engine.find_class("LanScan"), nullptr);
+    ASSERT_NE(engine.find_class("Horde"), nullptr);
+    EXPECT_EQ(engine.find_class("Horde")->methods.size(), 142u);
+    EXPECT_EQ(engine.find_class("LanScan")->methods.size(), 4u);
+    standin::ObjectPtr h = engine.create("Horde");
+    engine.set(h, "mob_count", Value::integer(40));
+    EXPECT_TRUE(engine.ready(h));
+    EXPECT_TRUE(engine.physics_process(h, 1.0 / 30));
+    EXPECT_TRUE(engine.process(h, 1.0 / 30));
+    engine.destroy(h);
+    standin::ObjectPtr s = engine.create("LanScan");
+    EXPECT_TRUE(engine.call(s, "games", {}).ok());
+    engine.release(s);
+    EXPECT_TRUE(engine.errors().empty()) << engine.errors()[0].message;
+    engine.unload();
+    const std::vector<Call>& all = engine.level_calls();
+    EXPECT_EQ(std::vector<Call>(all.begin() + std::ptrdiff_t(c.up.size()), all.end()), c.down);
+    // Each class unregistered exactly once (a second time would be an error line, a missing one too).
+    EXPECT_EQ(engine.service_calls("classdb_unregister_extension_class"), 2u);
+    EXPECT_TRUE(engine.errors().empty()) << engine.errors()[0].message;
+    EXPECT_EQ(engine.live_objects(), 0u);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("WARNING"), std::string::npos) << err;
+  }
+}
+
+// Unloading releases everything, so the library starts again in the same process.
+TEST(ExtensionLevels, LoadsAgainAfterUnloading) {
+  standin::Engine engine;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(round == 1 ? engine.start_in_running_editor(ZUN_CLIENT_DESCRIPTOR)
+                           : engine.start(ZUN_CLIENT_DESCRIPTOR, round == 2))
+        << engine.load_error();
+    ASSERT_TRUE(engine.class_exists("Horde"));
+    standin::ObjectPtr h = engine.create("Horde");
+    EXPECT_EQ(engine.get(h, "mob_count").value, Value::integer(3000));
+    EXPECT_TRUE(engine.ready(h));
+    engine.destroy(h);
+    engine.unload();
+    EXPECT_TRUE(engine.errors().empty()) << engine.errors()[0].message;
+  }
+}
+
 TEST(ExtensionLevels, SceneFirstDoesTheCoreLevelToo) {
   standin::Engine engine;
   ASSERT_TRUE(engine.load(ZUN_CLIENT_DESCRIPTOR));
@@ -263,8 +343,12 @@ TEST_F(LinkedEngine, AFatalErrorFailsOneCallOnly) {
   std::vector<standin::ErrorLine> e = engine.take_errors();
   ASSERT_EQ(e.size(), 2u);  // the fatal error with its place, then the failed call
   EXPECT_NE(e[0].message.find("local slot out of range"), std::string::npos) << e[0].message;
-  EXPECT_NE(e[0].file.find("horde.cpp"), std::string::npos) << e[0].file;
+  EXPECT_EQ(e[0].file, "client/horde.cpp");
+  EXPECT_GT(e[0].line, 0);
+  EXPECT_FALSE(e[0].function.empty());
+  EXPECT_NE(e[0].message.find(" at client/horde.cpp:"), std::string::npos) << e[0].message;
   EXPECT_NE(e[1].message.find("Horde.set_input"), std::string::npos) << e[1].message;
+  EXPECT_EQ(e[1].file, "binding/classdb.cpp");
   std::get<HostGame>(horde(h).game).own_slot = 0;
   EXPECT_TRUE(engine.call(h, "set_input", input).ok());
   EXPECT_TRUE(engine.take_errors().empty());

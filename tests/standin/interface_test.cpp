@@ -93,6 +93,78 @@ class StandinInterface : public ::testing::Test {
   std::vector<std::pair<void*, bool>> names_;
 };
 
+// The engine as it starts a project: the library is loaded, no level initialised yet.
+class StandinStartingUp : public StandinInterface {
+ protected:
+  void SetUp() override { ASSERT_TRUE(engine.load(STANDIN_TEST_DESCRIPTOR)) << engine.load_error(); }
+};
+
+// Before the scene level the class database holds the first core classes only: no singleton, no bind or
+// object of a later class, each refusal an engine error line; from the scene level on everything is there.
+TEST_F(StandinStartingUp, SingletonsAndLaterClassesArriveWithTheSceneLevel) {
+  auto get_singleton = fn<GDExtensionInterfaceGlobalGetSingleton>("global_get_singleton");
+  auto class_tag = fn<GDExtensionInterfaceClassdbGetClassTag>("classdb_get_class_tag");
+  auto construct = fn<GDExtensionInterfaceClassdbConstructObject2>("classdb_construct_object2");
+  auto check = [&](bool scene_up) {
+    for (const char* s : {"OS", "Engine", "ClassDB"}) {
+      engine.clear_errors();
+      EXPECT_EQ(get_singleton(name(s)) != nullptr, scene_up) << s;
+      EXPECT_EQ(engine.errors().size(), scene_up ? 0u : 1u) << s;
+    }
+    struct Bind {
+      const char* cls;
+      const char* method;
+      GDExtensionInt hash;
+      bool core;
+    } binds[] = {{"Object", "notification", 4023243586, true},
+                 {"RefCounted", "unreference", 2240911060, true},
+                 {"ClassDB", "class_exists", 2619796661, false},
+                 {"OS", "get_user_data_dir", 201670096, false},
+                 {"Engine", "get_physics_interpolation_fraction", 1740695150, false},
+                 {"MultiMesh", "set_buffer", 2899603908, false},
+                 {"CanvasItem", "queue_redraw", 3218959716, false}};
+    for (const Bind& b : binds) {
+      engine.clear_errors();
+      EXPECT_EQ(bind(b.cls, b.method, b.hash) != nullptr, b.core || scene_up) << b.cls << "." << b.method;
+      EXPECT_EQ(engine.errors().size(), b.core || scene_up ? 0u : 1u) << b.cls << "." << b.method;
+    }
+    for (auto [cls, core] : {std::pair{"Object", true}, {"RefCounted", true}, {"Resource", true},
+                             {"MultiMeshInstance2D", false}, {"MultiMesh", false}, {"ClassDB", false}})
+      EXPECT_EQ(class_tag(name(cls)) != nullptr, core || scene_up) << cls;
+    engine.clear_errors();
+    GDExtensionObjectPtr mm = construct(name("MultiMesh"));
+    EXPECT_EQ(mm != nullptr, scene_up);
+    EXPECT_EQ(engine.errors().size(), scene_up ? 0u : 1u);
+    return mm;
+  };
+  EXPECT_EQ(check(false), nullptr);
+  engine.initialize(LEVEL_CORE);
+  EXPECT_EQ(class_tag(name("Counter")), class_tag(name("RefCounted")));  // an extension class: its engine base's
+  EXPECT_EQ(check(false), nullptr);
+  engine.initialize(LEVEL_SERVERS);
+  EXPECT_EQ(check(false), nullptr);
+  engine.initialize(LEVEL_SCENE);
+  GDExtensionObjectPtr mm = check(true);
+  ASSERT_NE(mm, nullptr);
+  fn<GDExtensionInterfaceObjectDestroy>("object_destroy")(mm);
+  EXPECT_EQ(class_tag(name("Probe")), class_tag(name("MultiMeshInstance2D")));
+  EXPECT_EQ(class_tag(name("NoSuchClass")), nullptr);
+}
+
+// Added to an editor that is running, the library starts at its minimum level; unloading still takes every
+// level down to core.
+TEST(StandinLevels, ARunningEditorStartsAtTheMinimumAndUnloadingGoesDownToCore) {
+  Engine engine;
+  ASSERT_TRUE(engine.start_in_running_editor(STANDIN_TEST_DESCRIPTOR)) << engine.load_error();
+  using Call = Engine::LevelCall;
+  EXPECT_EQ(engine.level_calls(), (std::vector<Call>{{true, LEVEL_SCENE}, {true, LEVEL_EDITOR}}));
+  EXPECT_NE(engine.singleton("ClassDB"), nullptr);
+  engine.unload();
+  EXPECT_EQ(engine.level_calls(),
+            (std::vector<Call>{{true, LEVEL_SCENE}, {true, LEVEL_EDITOR}, {false, LEVEL_EDITOR}, {false, LEVEL_SCENE},
+                               {false, LEVEL_SERVERS}, {false, LEVEL_CORE}}));
+}
+
 TEST(StandinLookup, AnswersEveryFunctionTheInterfaceHeaderDeclaresAndNothingElse) {
   // Every interface function the shared header has a typedef for: its comment names it.
   std::ifstream in(ZUN_INTERFACE_HEADER);

@@ -458,8 +458,12 @@ bool class_exists(const Name& cls) {
   return yes != 0;
 }
 
-void initialize(void*, GDExtensionInitializationLevel level) {
-  if (level == GDEXTENSION_INITIALIZATION_CORE) {
+bool g_core_done = false;
+
+// Added to a running editor the library starts at the scene level: the core work comes first then.
+void initialize_core() {
+  {
+    g_core_done = true;
     n_probe = new Name("Probe");
     n_counter = new Name("Counter");
     // Before the scene level only Object's and RefCounted's methods exist.
@@ -477,7 +481,12 @@ void initialize(void*, GDExtensionInitializationLevel level) {
     g_counter_methods = new std::vector<MethodDef>(counter_methods());
     register_methods(*n_counter, *g_counter_methods);
   }
+}
+
+void initialize(void*, GDExtensionInitializationLevel level) {
+  if (level == GDEXTENSION_INITIALIZATION_CORE) initialize_core();
   if (level == GDEXTENSION_INITIALIZATION_SCENE) {
+    if (!g_core_done) initialize_core();
     binds.set_use_colors = bind("MultiMesh", "set_use_colors", 2586408642);
     binds.set_use_custom_data = bind("MultiMesh", "set_use_custom_data", 2586408642);
     binds.set_mesh = bind("MultiMesh", "set_mesh", 194775623);
@@ -513,7 +522,7 @@ void deinitialize(void*, GDExtensionInitializationLevel level) {
     api.unregister_class(g_library, &n_probe->block);
     delete std::exchange(g_probe_methods, nullptr);
   }
-  if (level == GDEXTENSION_INITIALIZATION_CORE) {
+  if (level == GDEXTENSION_INITIALIZATION_CORE && std::exchange(g_core_done, false)) {
     api.unregister_class(g_library, &n_counter->block);
     delete std::exchange(g_counter_methods, nullptr);
     delete std::exchange(n_probe, nullptr);
