@@ -244,6 +244,8 @@ class Engine {
   GDExtensionClassCallVirtual get_virtual(std::string_view class_name, const char* name, uint32_t hash) const;
   // Makes `classdb_get_method_bind` answer null for this one method (so a test sees the library report it).
   void refuse_method_bind(std::string class_name, std::string method);
+  // Makes `global_get_singleton` answer null (with its error line) for this singleton.
+  void refuse_singleton(std::string name) { refused_singleton_ = std::move(name); }
   // Makes the lookup answer null for this interface function, as an engine that lacks it would.
   void refuse_function(std::string name) { refused_function_ = std::move(name); }
   // Every name the library asked the lookup for, in order.
@@ -351,6 +353,7 @@ class Engine {
   std::unique_ptr<Object> classdb_;
   std::vector<std::pair<std::string, std::string>> refused_binds_;
   std::string refused_function_;
+  std::string refused_singleton_;
   std::vector<std::string> asked_functions_;
   std::string user_data_dir_;
   double fraction_ = 1.0;

@@ -963,7 +963,7 @@ struct Engine::Interface {
   static GDExtensionObjectPtr global_get_singleton(GDExtensionConstStringNamePtr p_name) {
     Engine* e = enter(Fn::global_get_singleton);
     if (e == nullptr) return nullptr;
-    ObjectPtr o = e->singleton(name_of(p_name));
+    ObjectPtr o = name_of(p_name) == e->refused_singleton_ ? nullptr : e->singleton(name_of(p_name));
     if (o == nullptr)
       error(e, "Failed to retrieve non-existent singleton '" + std::string(name_of(p_name)) + "'",
             Fn::global_get_singleton);

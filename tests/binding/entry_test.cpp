@@ -100,5 +100,23 @@ TEST(ExtensionEntry, ARefusedMethodBindKeepsOutTheClassesThatCallIt) {
   }
 }
 
+// The node needs the OS and Engine singletons; an engine without one keeps the node out, says so once, and
+// still has the LAN browser.
+TEST(ExtensionEntry, ARefusedSingletonKeepsOutTheNodeOnly) {
+  for (const char* name : {"OS", "Engine"}) {
+    SCOPED_TRACE(name);
+    standin::Engine engine;
+    engine.refuse_singleton(name);
+    ASSERT_TRUE(engine.start_linked(&zun_extension_entry)) << engine.load_error();
+    EXPECT_FALSE(engine.class_exists("Horde"));
+    EXPECT_TRUE(engine.class_exists("LanScan"));
+    const std::string said = std::string("the engine has no singleton ") + name;
+    int told = 0;
+    for (const standin::ErrorLine& e : engine.errors()) told += e.message.find(said) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(told, 1) << said;
+    engine.unload();
+  }
+}
+
 }  // namespace
 }  // namespace zun
