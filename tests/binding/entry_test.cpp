@@ -8,6 +8,7 @@
 
 #include "client/entry.hpp"
 #include "standin/engine.hpp"
+#include "standin/value.hpp"
 
 namespace zun {
 namespace {
@@ -96,6 +97,28 @@ TEST(ExtensionEntry, ARefusedMethodBindKeepsOutTheClassesThatCallIt) {
       EXPECT_TRUE(engine.call(scan, "games", {}).ok());
       engine.release(scan);
     }
+    engine.unload();
+  }
+}
+
+// Linked into the program, the library's own statics outlive the engine: the core level's de-initialisation
+// is what must hand back every value it kept, in both loading paths.
+TEST(ExtensionEntry, TheCoreLevelsDeinitialisationReleasesEverythingHeld) {
+  for (bool running_editor : {false, true}) {
+    SCOPED_TRACE(running_editor ? "added to a running editor" : "project start");
+    const int64_t before = standin::live_value_objects();
+    standin::Engine engine;
+    ASSERT_TRUE(engine.load_linked(&zun_extension_entry)) << engine.load_error();
+    const std::vector<int32_t> levels =
+        running_editor ? std::vector<int32_t>{2, 3} : std::vector<int32_t>{0, 1, 2, 3};
+    for (int32_t level : levels) engine.initialize(level);
+    standin::ObjectPtr h = engine.create("Horde");
+    EXPECT_TRUE(engine.ready(h));
+    engine.destroy(h);
+    EXPECT_GT(standin::live_value_objects(), before);
+    for (int32_t level = 3; level >= 0; --level) engine.deinitialize(level);
+    EXPECT_EQ(standin::live_value_objects(), before);
+    EXPECT_TRUE(engine.errors().empty()) << engine.errors()[0].message;
     engine.unload();
   }
 }

@@ -277,7 +277,6 @@ TEST(ExtensionLevels, BothLoadingPathsRegisterEachClassOnceAndUnloadClean) {
     EXPECT_EQ(engine.service_calls("classdb_unregister_extension_class"), 2u);
     EXPECT_TRUE(engine.errors().empty()) << engine.errors()[0].message;
     EXPECT_EQ(engine.live_objects(), 0u);
-    EXPECT_EQ(standin::live_value_objects(), 0);  // every name and value the binding layer kept, released
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.find("WARNING"), std::string::npos) << err;
   }
