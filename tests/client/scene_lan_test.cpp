@@ -2,10 +2,12 @@
 // the dedicated host program joined by two nodes. Every world agrees digest for digest.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "client/lan_scan.hpp"
@@ -165,33 +167,38 @@ TEST_F(LanScene, TheDedicatedHostAndTwoJoiningNodesAgree) {
     return false;
   };
   ASSERT_TRUE(paced([&] { return joined(a) && joined(b); }, 60));
-  std::map<uint32_t, uint64_t> a_digests;
-  int compared = 0;
-  const uint32_t start = horde(a).current_world()->tick;
+  // Each node's digest at every tick it shows, compared once both have shown that tick. Either node may be a
+  // tick ahead: a frame of the host can arrive between the two nodes' physics steps.
+  std::map<uint32_t, std::array<std::optional<uint64_t>, 2>> digests;
+  size_t compared = 0;
   int f = 0;
-  ASSERT_TRUE(paced(
+  const bool enough = paced(
       [&] {
         ++f;
         for (standin::ObjectPtr o : both)
           call(o, "set_input", {Value::vector2(0.5f, f % 60 < 30 ? 0.5f : -0.5f), Value::vector2(0, 1),
                                 Value::boolean(f % 3 == 0), Value::integer(0)});
-        const World& wa = *horde(a).current_world();
-        a_digests[wa.tick] = state_digest(wa);
-        const World& wb = *horde(b).current_world();
-        auto it = a_digests.find(wb.tick);
-        if (it != a_digests.end()) {
-          EXPECT_EQ(state_digest(wb), it->second) << "tick " << wb.tick;
+        for (size_t i = 0; i < both.size(); ++i) {
+          const World* w = horde(both[i]).current_world();
+          if (!w) continue;  // resynchronising
+          auto& d = digests[w->tick];
+          if (d[i]) continue;
+          d[i] = state_digest(*w);
+          if (!d[1 - i]) continue;
+          EXPECT_EQ(*d[0], *d[1]) << "tick " << w->tick;
           ++compared;
         }
-        return wa.tick >= start + 150 && wb.tick >= start + 150;
+        return compared >= 150;
       },
-      60));
-  EXPECT_GT(compared, 100);
+      60);
+  ASSERT_TRUE(enough) << compared << " ticks compared";
   for (standin::ObjectPtr o : both) {
     EXPECT_EQ(horde(o).client()->desyncs, 0u);
     EXPECT_GT(horde(o).client()->hash_checks, 0u);  // digests checked against the host's
+    const World* w = horde(o).current_world();
+    ASSERT_NE(w, nullptr);
     int present = 0;
-    for (const PlayerSlot& p : horde(o).current_world()->players) present += p.present;
+    for (const PlayerSlot& p : w->players) present += p.present;
     EXPECT_EQ(present, 2);
   }
   for (standin::ObjectPtr o : both) engine.destroy(o);
