@@ -175,8 +175,10 @@ CallResult Engine::engine_call(ObjectPtr o, std::string_view method, const std::
   for (const Bind& b : k_binds)
     if (method == b.method && obj->is_a(b.class_index)) bind = &b;
   if (bind == nullptr) {
+    // Named by the object's own class, an extension class when it has one, as the engine names it.
     r.error = {CALL_ERROR_INVALID_METHOD, 0, 0};
-    error("no such method");
+    print_error(class_of(obj) + "." + std::string(method) + ": no such method", "Engine::engine_call", __FILE__,
+                __LINE__);
     return r;
   }
   ++obj->calls[static_cast<size_t>(bind->id)];
