@@ -91,6 +91,8 @@ void Engine::bind_call(Object* obj, const Bind& b, const void* const* args, void
     }
     case BindId::multimesh_get_instance_count: return write(ret, mm.instance_count);
     case BindId::multimesh_set_buffer: {
+      // With no instances the engine drops any buffer before it looks at its length, without a word.
+      if (mm.instance_count == 0) return;
       // Every drawn frame: one copy of the block, as an engine keeps one buffer per multimesh.
       const PackedData<float>* d = packed_data<float>(arg<PackedBlock>(args, 0));
       const size_t n = d != nullptr ? d->items.size() : 0;
