@@ -5,10 +5,7 @@
 
 #include <chrono>
 
-#include "client/horde.hpp"
-#include "standin/engine.hpp"
-
-#include "client/entry.hpp"
+#include "bench_engine.hpp"
 
 namespace zun {
 namespace {
@@ -16,16 +13,13 @@ namespace {
 using standin::Value;
 
 void BM_Frame(benchmark::State& state) {
-  standin::Engine engine;
-  if (!engine.start_linked(&zun_extension_entry)) {
-    state.SkipWithError("the extension did not start");
-    return;
-  }
-  standin::ObjectPtr o = engine.create("Horde");
-  engine.set(o, "mob_count", Value::integer(state.range(0)));
-  engine.set(o, "start_depth", Value::integer(3));
-  engine.ready(o);
-  Horde& h = *static_cast<Horde*>(static_cast<zx::Wrapped*>(engine.instance_of(o)));
+  BenchEngine bench(state);
+  if (!bench.started()) return;
+  standin::Engine& engine = bench.engine;
+  standin::ObjectPtr o =
+      bench.ready_node({{"mob_count", Value::integer(state.range(0))}, {"start_depth", Value::integer(3)}});
+  if (o == nullptr) return;
+  Horde& h = bench.horde(o);
   const std::vector<Value> no_args;
   const std::vector<Value> age = {Value::integer(30)};
   const std::vector<Value> radius = {Value::real(220.0)};
@@ -54,7 +48,6 @@ void BM_Frame(benchmark::State& state) {
   state.counters["step_us"] = step_us;
   state.counters["bridge_us"] = frame_us - step_us;
   engine.destroy(o);
-  engine.unload();
 }
 BENCHMARK(BM_Frame)->Arg(3000)->Arg(30000)->Unit(benchmark::kMicrosecond);
 

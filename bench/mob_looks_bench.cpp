@@ -3,6 +3,7 @@
 // standing. Reported per mob slot.
 #include <benchmark/benchmark.h>
 
+#include "bench_engine.hpp"
 #include "client/mob_looks.hpp"
 
 namespace zun {
@@ -49,6 +50,8 @@ World drawn_floor(size_t n) {
 }
 
 void BM_FillMobLooks(benchmark::State& state) {
+  BenchEngine bench(state);  // the buffer is an engine value
+  if (!bench.started()) return;
   const size_t n = size_t(state.range(0));
   const World w = drawn_floor(n);
   MobLookState looks;

@@ -3,6 +3,7 @@
 // the log holds 300 ticks of a player who walks, fires and dodges, on a dungeon floor and in the open field.
 #include <benchmark/benchmark.h>
 
+#include "bench_engine.hpp"
 #include "client/input.hpp"
 #include "client/views/stats.hpp"
 
@@ -12,12 +13,16 @@ namespace {
 constexpr int kLoggedTicks = 300;
 
 void BM_VerifyReplaySolo(benchmark::State& state) {
-  Horde h;
-  h.mob_count = 3000;
-  h.seed = 4242;
-  h.arena = state.range(0) == 1;
-  h.start_depth = h.arena ? 0 : 6;
-  h.ready();
+  BenchEngine bench(state);
+  if (!bench.started()) return;
+  const bool arena = state.range(0) == 1;
+  using standin::Value;
+  standin::ObjectPtr o = bench.ready_node({{"mob_count", Value::integer(3000)},
+                                           {"seed", Value::integer(4242)},
+                                           {"arena", Value::boolean(arena)},
+                                           {"start_depth", Value::integer(arena ? 0 : 6)}});
+  if (o == nullptr) return;
+  Horde& h = bench.horde(o);
   for (int f = 0; f < kLoggedTicks; ++f) {
     const float turn = float(f / 45 % 4);
     set_input(h, {turn < 2 ? 1.0f : -1.0f, turn == 1 || turn == 2 ? 1.0f : -1.0f}, {1.0f, turn - 1.5f}, true,
@@ -32,6 +37,7 @@ void BM_VerifyReplaySolo(benchmark::State& state) {
   }
   state.counters["per_tick"] = benchmark::Counter(double(state.iterations()) * kLoggedTicks,
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  bench.engine.destroy(o);
 }
 BENCHMARK(BM_VerifyReplaySolo)->ArgName("open_field")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -106,7 +106,10 @@ void Horde::ready() {
     mesh->set_mesh(plane);
   }
   set_multimesh(mesh);
-  instance_count = 0;  // the new multimesh holds no instances yet
+  // The new multimesh holds no instances yet; a world without monsters is then drawn with an empty buffer,
+  // not with the old world's.
+  instance_count = 0;
+  instance_buffer.resize(0);
   started_at = SteadyClock::now();
 
   if (host_port >= 1) {

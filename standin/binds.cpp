@@ -91,6 +91,8 @@ void Engine::bind_call(Object* obj, const Bind& b, const void* const* args, void
     }
     case BindId::multimesh_get_instance_count: return write(ret, mm.instance_count);
     case BindId::multimesh_set_buffer: {
+      // With no instances the engine drops any buffer before it looks at its length, without a word.
+      if (mm.instance_count == 0) return;
       // Every drawn frame: one copy of the block, as an engine keeps one buffer per multimesh.
       const PackedData<float>* d = packed_data<float>(arg<PackedBlock>(args, 0));
       const size_t n = d != nullptr ? d->items.size() : 0;
@@ -175,8 +177,10 @@ CallResult Engine::engine_call(ObjectPtr o, std::string_view method, const std::
   for (const Bind& b : k_binds)
     if (method == b.method && obj->is_a(b.class_index)) bind = &b;
   if (bind == nullptr) {
+    // Named by the object's own class, an extension class when it has one, as the engine names it.
     r.error = {CALL_ERROR_INVALID_METHOD, 0, 0};
-    error("no such method");
+    print_error(class_of(obj) + "." + std::string(method) + ": no such method", "Engine::engine_call", __FILE__,
+                __LINE__);
     return r;
   }
   ++obj->calls[static_cast<size_t>(bind->id)];

@@ -544,9 +544,10 @@ character prints as \ufffd. describe prints
 in registration order ("returns" is null for a method that returns nothing; "runtime" is false for a
 class the editor runs as a tool class).
 
-The user data directory is a fresh temporary directory, removed when the runner ends, unless a userdir
-line names one. The runner exits with 1 when any line printed "ok":false (the script still runs to its
-end), 2 on a usage error or an unreadable script, else 0.
+The user data directory is a fresh temporary directory, removed when the runner ends (also when SIGINT
+or SIGTERM stops it, which then ends it as that signal does), unless a userdir line names one. The
+runner exits with 1 when any line printed "ok":false (the script still runs to its end), 2 on a usage
+error or a script that cannot be read as a file (a directory, a missing or unreadable file), else 0.
 )";
 
 Runner::~Runner() { free_all(); }

@@ -1,9 +1,14 @@
 // zun-standin: runs a script against the extension library inside the stand-in engine.
 #include "standin/runner.hpp"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +16,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -46,6 +52,41 @@ class ScratchDir {
   std::string path_;
 };
 
+// Why a script path cannot be read as a file, or empty when it can. Opening a directory for reading
+// succeeds, and reading it then gives nothing, so that case is asked for on its own.
+std::string unreadable(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  struct stat st {};
+  const bool dir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  ::close(fd);
+  return dir ? std::strerror(EISDIR) : std::string();
+}
+
+sigset_t stop_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+// Takes SIGINT or SIGTERM on a thread of its own, where removing a directory tree is safe (a signal handler
+// could not), removes the run's directory and then ends the process by that same signal. The signals are
+// blocked in every other thread.
+void remove_on_stop(std::string dir) {
+  const sigset_t set = stop_signals();
+  int sig = 0;
+  while (sigwait(&set, &sig) != 0) {
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  std::signal(sig, SIG_DFL);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  std::raise(sig);
+  std::_Exit(128 + sig);  // only if the signal did not end the process
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,17 +109,25 @@ int main(int argc, char** argv) {
   }
   std::ifstream file;
   if (!script.empty()) {
-    file.open(script);
-    if (!file) {
-      std::fprintf(stderr, "zun-standin: cannot read %s\n", script.c_str());
+    std::string why = unreadable(script);
+    if (why.empty()) {
+      file.open(script);
+      if (!file) why = "cannot open it";
+    }
+    if (!why.empty()) {
+      std::fprintf(stderr, "zun-standin: cannot read %s: %s\n", script.c_str(), why.c_str());
       return 2;
     }
   }
+  // Blocked before the directory exists, so that no stop can come between its making and its watcher.
+  const sigset_t stops = stop_signals();
+  pthread_sigmask(SIG_BLOCK, &stops, nullptr);
   ScratchDir scratch;
   if (scratch.path().empty()) {
     std::fprintf(stderr, "zun-standin: cannot make a temporary user data directory\n");
     return 1;
   }
+  std::thread(remove_on_stop, scratch.path()).detach();
   standin::Engine engine;
   engine.set_user_data_dir(scratch.path());
   if (!engine.start(descriptor)) {

@@ -225,6 +225,26 @@ TEST_F(NodeEngine, ASecondReadyStartsAWholeNewGame) {
   engine.destroy(o);
 }
 
+// A second `_ready` whose new world has no monster slots draws it with an empty buffer, as its multimesh
+// now holds no instances, not with the buffer sized for the old world.
+TEST_F(NodeEngine, ASecondReadyWithoutMonstersDrawsWithAnEmptyBuffer) {
+  standin::ObjectPtr o = ready_node({{"mob_count", Value::integer(20)}});
+  engine.physics_process(o, 1.0 / 30);
+  engine.process(o, 1.0 / 60);
+  ASSERT_EQ(horde(o).instance_buffer.size(), 20 * 16);
+  ASSERT_TRUE(engine.set(o, "mob_count", Value::integer(0)).ok());
+  ASSERT_TRUE(engine.ready(o));
+  ASSERT_EQ(horde(o).solo()->world->mobs.x.size(), 0u);
+  const standin::ObjectPtr mesh = engine.node_multimesh(o);
+  engine.physics_process(o, 1.0 / 30);
+  engine.process(o, 1.0 / 60);
+  EXPECT_EQ(engine.object_calls(mesh, "set_buffer"), 1u);
+  EXPECT_EQ(engine.multimesh(mesh)->instance_count, 0);
+  EXPECT_EQ(horde(o).instance_buffer.size(), 0);  // what that call handed over
+  for (const standin::ErrorLine& e : engine.errors()) ADD_FAILURE() << e.message;
+  engine.destroy(o);
+}
+
 // The monster count is bounded by the largest world a joining client accepts, with one warning above it.
 TEST(MobCountSetting, BoundedByTheLargestWorldAClientAccepts) {
   const struct Case {

@@ -409,6 +409,20 @@ TEST_F(StandinMultiMesh, SetBufferRefusesTheWrongLength) {
   EXPECT_TRUE(engine.errors().empty());
 }
 
+// With no instances the engine drops a buffer of any length silently, before its length is checked.
+TEST_F(StandinMultiMesh, SetBufferDropsAnyBufferWhileTheCountIsZero) {
+  call("set_use_colors", {Value::boolean(true)});
+  call("set_use_custom_data", {Value::boolean(true)});
+  call("set_instance_count", {Value::integer(2)});
+  call("set_instance_count", {Value::integer(0)});
+  for (size_t n : {0u, 16u, 32u, 33u}) {
+    EXPECT_TRUE(call("set_buffer", {Value::packed_float32(std::vector<float>(n, 1.0f))}).ok()) << n;
+    EXPECT_TRUE(engine.take_errors().empty()) << n;
+  }
+  EXPECT_EQ(state().buffer_sets, 0u);
+  EXPECT_TRUE(state().buffer.empty());
+}
+
 TEST_F(StandinMultiMesh, ArgumentsAndUnknownMethods) {
   struct Case {
     const char* method;

@@ -6,13 +6,20 @@
 
 #include <cmath>
 #include <cstdio>
+#include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
+#include <thread>
 
 namespace standin {
 namespace {
@@ -332,7 +339,8 @@ TEST_F(StandinRunner, FailuresPrintAnErrorAndTheScriptGoesOn) {
       "describe Nothing\n"
       "call p get_value $6\n"
       "set p value \"x\"\n"
-      "get p value\n";
+      "get p value\n"
+      "call p no_such_method\n";
   std::istringstream out(run(script));
   std::vector<std::string> lines;
   for (std::string l; std::getline(out, l);) lines.push_back(l);
@@ -351,6 +359,7 @@ TEST_F(StandinRunner, FailuresPrintAnErrorAndTheScriptGoesOn) {
       R"j({"line":14,"ok":false,"error":"line 6 printed no value; usage: call NAME METHOD ARG..."})j",
       R"j({"line":15,"ok":false,"error":"call error 2 (argument 0, expected 2)"})j",
       R"j({"line":16,"ok":true,"value":7})j",
+      R"j({"line":17,"ok":false,"error":"Probe.no_such_method: no such method"})j",
   };
   EXPECT_EQ(lines, expected);
 }
@@ -379,9 +388,11 @@ struct ProgramRun {
   int status = -1;
 };
 
-ProgramRun run_program_for(const std::string& args, const std::string& env = "") {
+// `redirect` says which output is read: standard output by default, standard error with " 2>&1 >/dev/null".
+ProgramRun run_program_for(const std::string& args, const std::string& env = "",
+                           const std::string& redirect = " 2>/dev/null") {
   ProgramRun r;
-  FILE* p = popen((env + " " + std::string(ZUN_STANDIN_BIN) + " " + args + " 2>/dev/null").c_str(), "r");
+  FILE* p = popen((env + " " + std::string(ZUN_STANDIN_BIN) + " " + args + redirect).c_str(), "r");
   if (p == nullptr) return r;
   char buf[4096];
   for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
@@ -434,6 +445,130 @@ TEST(StandinProgram, TheUserDataDirectoryIsAFreshOneOfTheRunsOwnUnlessALineSetsO
   EXPECT_EQ(run_program_for("--descriptor " STANDIN_TEST_DESCRIPTOR " " + script, "TMPDIR=" + tmp.string()).out,
             "{\"line\":3,\"ok\":true,\"value\":\"/srv/game data\"}\n");
   std::filesystem::remove_all(tmp);
+}
+
+TEST(StandinProgram, AScriptThatCannotBeReadAsAFileIsAUsageErrorWithItsReason) {
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "standin_script_dir";
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path locked = dir / "locked.txt";
+  std::ofstream(locked) << "new p Probe\nget p value\n";
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  struct Case {
+    std::string path;
+    const char* why;
+  };
+  std::vector<Case> cases = {{dir.string(), "Is a directory"},
+                             {(dir / "missing.txt").string(), "No such file or directory"}};
+  if (::geteuid() != 0) cases.push_back({locked.string(), "Permission denied"});  // root reads it anyway
+  for (const Case& c : cases) {
+    const ProgramRun run =
+        run_program_for("--descriptor " STANDIN_TEST_DESCRIPTOR " " + c.path, "", " 2>&1 >/dev/null");
+    EXPECT_EQ(run.status, 2) << c.path;
+    EXPECT_EQ(run.out, "zun-standin: cannot read " + c.path + ": " + c.why + "\n");
+  }
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+  std::filesystem::remove_all(dir);
+}
+
+// The runner started with its script on a pipe, so it waits for lines until it is stopped.
+class RunningProgram {
+ public:
+  RunningProgram(const std::string& tmpdir) {
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+    // Made before the fork: the child of a threaded program may only call what is safe in a signal handler.
+    const std::string tmp_var = "TMPDIR=" + tmpdir;
+    std::vector<const char*> env;
+    for (char** e = environ; *e != nullptr; ++e)
+      if (std::strncmp(*e, "TMPDIR=", 7) != 0) env.push_back(*e);
+    env.push_back(tmp_var.c_str());
+    env.push_back(nullptr);
+    const char* const argv[] = {ZUN_STANDIN_BIN, "--descriptor", STANDIN_TEST_DESCRIPTOR, nullptr};
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::close(in[0]), ::close(in[1]), ::close(out[0]), ::close(out[1]);
+      std::signal(SIGINT, SIG_DFL);
+      std::signal(SIGTERM, SIG_DFL);
+      ::execve(argv[0], const_cast<char* const*>(argv), const_cast<char* const*>(env.data()));
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~RunningProgram() {
+    if (pid_ > 0 && !status_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (to_ >= 0) ::close(to_);
+    if (from_ >= 0) ::close(from_);
+  }
+  bool started() const { return pid_ > 0; }
+  void send(const std::string& lines) { ASSERT_EQ(::write(to_, lines.data(), lines.size()), ssize_t(lines.size())); }
+  // The next line the program prints, or nothing when none comes within the deadline.
+  std::optional<std::string> line(std::chrono::milliseconds within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (true) {
+      if (size_t nl = out_.find('\n'); nl != std::string::npos) {
+        std::string l = out_.substr(0, nl);
+        out_.erase(0, nl + 1);
+        return l;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd p{from_, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0) return std::nullopt;
+      char buf[4096];
+      const ssize_t n = ::read(from_, buf, sizeof buf);
+      if (n <= 0) return std::nullopt;
+      out_.append(buf, size_t(n));
+    }
+  }
+  // The wait status once the program has ended, or nothing when it still runs at the deadline.
+  std::optional<int> ended(std::chrono::milliseconds within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (!status_) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+      else if (std::chrono::steady_clock::now() > deadline) break;
+      else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return status_;
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1;
+  std::string out_;
+  std::optional<int> status_;
+};
+
+TEST(StandinProgram, AStopSignalRemovesTheRunsDirectoryAndEndsTheRunAsTheSignalDoes) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    const std::filesystem::path tmp =
+        std::filesystem::path(::testing::TempDir()) / ("standin_stop_" + std::to_string(sig));
+    std::filesystem::remove_all(tmp);
+    std::filesystem::create_directories(tmp);
+    RunningProgram run(tmp.string());
+    ASSERT_TRUE(run.started());
+    run.send("new p Probe\ncall p userdir\n");
+    // Once the runner answers, its directory exists and its engine runs.
+    const std::optional<std::string> answer = run.line(std::chrono::seconds(20));
+    ASSERT_TRUE(answer) << "no answer from the runner";
+    const std::string prefix = "{\"line\":2,\"ok\":true,\"value\":\"" + (tmp / "zun-standin-").string();
+    ASSERT_EQ(answer->rfind(prefix, 0), 0u) << *answer;
+    ASSERT_FALSE(std::filesystem::is_empty(tmp));
+    ASSERT_EQ(::kill(run.pid(), sig), 0);
+    const std::optional<int> status = run.ended(std::chrono::seconds(20));
+    ASSERT_TRUE(status) << "still running after signal " << sig;
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << "signal " << sig << ", status " << *status;
+    EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the run's directory outlived signal " << sig;
+    std::filesystem::remove_all(tmp);
+  }
 }
 
 // ---- the extension itself, loaded as the engine loads it ----
