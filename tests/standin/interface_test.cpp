@@ -257,14 +257,23 @@ TEST_F(StandinInterface, DictionaryKeysKeepTheirOrderAndStringNamesMatchStrings)
   int64_t size = 0;
   builtin(GDEXTENSION_VARIANT_TYPE_DICTIONARY, "size", 3173160232)(&d, nullptr, &size, 0);
   EXPECT_EQ(size, 4);
-  // A new key's value is Nil; a missing key reads as null without inserting.
-  EXPECT_EQ(fn<GDExtensionInterfaceVariantGetType>("variant_get_type")(slots[4]), GDEXTENSION_VARIANT_TYPE_NIL);
+  // A new key's value is Nil, and so is a missing key read through the const subscript, which adds it (4.4).
+  auto get_type = fn<GDExtensionInterfaceVariantGetType>("variant_get_type");
+  EXPECT_EQ(get_type(slots[4]), GDEXTENSION_VARIANT_TYPE_NIL);
   Var missing = variant(GDEXTENSION_VARIANT_TYPE_STRING, name("zz", true));
-  EXPECT_EQ(dict_index_const(&d, &missing), nullptr);
+  const void* inserted = dict_index_const(&d, &missing);
+  ASSERT_NE(inserted, nullptr);
+  EXPECT_EQ(get_type(inserted), GDEXTENSION_VARIANT_TYPE_NIL);
+  builtin(GDEXTENSION_VARIANT_TYPE_DICTIONARY, "size", 3173160232)(&d, nullptr, &size, 0);
+  EXPECT_EQ(size, 5);
+  EXPECT_EQ(dict_index_const(&d, &missing), inserted);
   EXPECT_EQ(dict_index_const(&d, &keys[2]), slots[0]);
 
   // Erasing keeps the order of the rest; many keys are still found (past the scan).
   uint8_t erased = 0;
+  const void* erase_missing[] = {&missing};
+  builtin(GDEXTENSION_VARIANT_TYPE_DICTIONARY, "erase", 1776646889)(&d, erase_missing, &erased, 1);
+  EXPECT_EQ(erased, 1);
   const void* erase_args[] = {&keys[1]};
   builtin(GDEXTENSION_VARIANT_TYPE_DICTIONARY, "erase", 1776646889)(&d, erase_args, &erased, 1);
   EXPECT_EQ(erased, 1);
