@@ -371,7 +371,6 @@ class PackedArray {
   friend bool operator==(const PackedArray& a, const PackedArray& b) {
     const int64_t n = a.size();
     if (n != b.size()) return false;
-    if (n == 0) return true;
     const T* x = a.first(n);
     const T* y = b.first(n);
     for (int64_t i = 0; i < n; ++i)
