@@ -28,6 +28,7 @@ struct Functions {
   GDExtensionInterfaceStringNameNewWithUtf8CharsAndLen string_name_new_with_utf8_chars_and_len;
   GDExtensionInterfaceArrayOperatorIndex array_operator_index;
   GDExtensionInterfaceArrayOperatorIndexConst array_operator_index_const;
+  GDExtensionInterfaceArraySetTyped array_set_typed;
   GDExtensionInterfaceDictionaryOperatorIndex dictionary_operator_index;
   GDExtensionInterfaceDictionaryOperatorIndexConst dictionary_operator_index_const;
   GDExtensionInterfacePackedByteArrayOperatorIndex packed_byte_array_operator_index;
@@ -110,8 +111,8 @@ namespace detail {
 // A StringName of the text, made on first use and kept for the library's life (class, method, argument
 // and property names the engine may read at any time).
 const StringName& intern(std::string_view name);
-// An empty String kept likewise (hint strings).
-const String& empty_string();
+// A String of the text kept likewise (hint strings).
+const String& held_string(std::string_view text);
 // Releases what the binding layer keeps (names, cached keys, the Nil it answers with) while the engine
 // is still there.
 void release_held_values();

@@ -279,12 +279,13 @@ void ptrcall_entry(void* method, GDExtensionClassInstancePtr instance, const GDE
   guarded(m->class_name().c_str(), m->name().c_str(), m->access(), self, [&] { m->invoke_ptr(self, args, ret); });
 }
 
-// A property info as the engine reads it: the type and name, no class, no hint, the default usage.
-GDExtensionPropertyInfo property_info(uint32_t type, const char* name) {
+// A property info as the engine reads it: the type and name, no class, the hint, the default usage.
+GDExtensionPropertyInfo property_info(uint32_t type, const char* name, uint32_t hint = 0,
+                                      const char* hint_string = "") {
   constexpr uint32_t kUsageDefault = 6;  // stored and shown in the editor
   return GDExtensionPropertyInfo{api::vtype(type), const_cast<StringName*>(&detail::intern(name)),
-                                 const_cast<StringName*>(&detail::intern("")), 0,
-                                 const_cast<String*>(&detail::empty_string()), kUsageDefault};
+                                 const_cast<StringName*>(&detail::intern("")), hint,
+                                 const_cast<String*>(&detail::held_string(hint_string)), kUsageDefault};
 }
 
 GDExtensionClassMethodArgumentMetadata metadata(uint32_t meta) {
@@ -309,11 +310,11 @@ MethodBind::MethodBind(const char* cls, const MethodDefinition& def, uint32_t fl
 }
 
 void MethodBind::register_with_engine() {
-  GDExtensionPropertyInfo ret = property_info(ret_.type, "");
+  GDExtensionPropertyInfo ret = property_info(ret_.type, "", ret_.hint, ret_.hint_string);
   std::vector<GDExtensionPropertyInfo> args;
   std::vector<GDExtensionClassMethodArgumentMetadata> metas;
   for (const ArgInfo& a : args_) {
-    args.push_back(property_info(a.type, a.name));
+    args.push_back(property_info(a.type, a.name, a.hint, a.hint_string));
     metas.push_back(metadata(a.meta));
   }
   GDExtensionClassMethodInfo info{};

@@ -139,12 +139,18 @@ template <>
 struct Caster<Array> : BlockCaster<Array, Variant::ARRAY> {
   static Array get(const Variant& v) { return v.as_array(); }
 };
+// The engine's property hint that tells the element type of an Array.
+constexpr uint32_t PROPERTY_HINT_ARRAY_TYPE = 31;
+
+// A typed Array carries its element type's name as the hint (a script sees `Array[Rect2]`).
 template <class E>
 struct Caster<TypedArray<E>> {
   static constexpr uint32_t type = Variant::ARRAY;
   static constexpr uint32_t meta = META_NONE;
-  static TypedArray<E> get(const Variant& v) { return v.as_array(); }
-  static TypedArray<E> from_ptr(const void* p) { return *static_cast<const Array*>(p); }
+  static constexpr uint32_t hint = PROPERTY_HINT_ARRAY_TYPE;
+  static const char* hint_string() { return Variant::get_type_name(Variant::Type(ElementTypeOf<E>::value)); }
+  static TypedArray<E> get(const Variant& v) { return TypedArray<E>(v.as_array()); }
+  static TypedArray<E> from_ptr(const void* p) { return TypedArray<E>(*static_cast<const Array*>(p)); }
   static void to_ptr(Array v, void* r) { *static_cast<Array*>(r) = std::move(v); }
 };
 template <>
@@ -179,11 +185,13 @@ MethodDefinition D_METHOD(const char* name, A... args) {
 
 enum class Access { none, shared, exclusive };
 
-// A parameter or result: engine type, metadata, name.
+// A parameter or result: engine type, metadata, name, property hint and hint string.
 struct ArgInfo {
   uint32_t type;
   uint32_t meta;
   const char* name;
+  uint32_t hint;
+  const char* hint_string;
 };
 
 class MethodBind {
@@ -234,17 +242,27 @@ void report_call_failure(const char* cls, const char* method, const std::string&
 
 namespace detail {
 
-template <class R>
-constexpr ArgInfo ret_info() {
-  if constexpr (std::is_void_v<R>)
-    return ArgInfo{Variant::NIL, META_NONE, ""};
+// How a value of type T is described to the engine (no hint unless its caster has one).
+template <class T>
+ArgInfo info_of() {
+  using C = CastOf<T>;
+  if constexpr (requires { C::hint; })
+    return ArgInfo{C::type, C::meta, "", C::hint, C::hint_string()};
   else
-    return ArgInfo{CastOf<R>::type, CastOf<R>::meta, ""};
+    return ArgInfo{C::type, C::meta, "", 0, ""};
+}
+
+template <class R>
+ArgInfo ret_info() {
+  if constexpr (std::is_void_v<R>)
+    return ArgInfo{Variant::NIL, META_NONE, "", 0, ""};
+  else
+    return info_of<R>();
 }
 
 template <class... A>
 std::vector<ArgInfo> arg_infos() {
-  return {ArgInfo{CastOf<A>::type, CastOf<A>::meta, ""}...};
+  return {info_of<A>()...};
 }
 
 // F is a callable taking (Wrapped*, A...) and returning R.

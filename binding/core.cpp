@@ -42,6 +42,7 @@ const FunctionSlot kFunctions[] = {
     ZX_FN(string_name_new_with_utf8_chars_and_len),
     ZX_FN(array_operator_index),
     ZX_FN(array_operator_index_const),
+    ZX_FN(array_set_typed),
     ZX_FN(dictionary_operator_index),
     ZX_FN(dictionary_operator_index_const),
     ZX_FN(packed_byte_array_operator_index),

@@ -157,7 +157,7 @@ namespace {
 struct Held {
   // Names handed to the engine, alive for the library's life.
   std::map<std::string, std::unique_ptr<StringName>, std::less<>> names;
-  std::unique_ptr<String> empty_string;
+  std::map<std::string, std::unique_ptr<String>, std::less<>> strings;
   std::unique_ptr<Variant> nil;
   // Text keys of dictionaries, by the address of their text (checked against a copy of the text, so an
   // address reused for other text is noticed).
@@ -207,16 +207,17 @@ const StringName& intern(std::string_view name) {
   return *it->second;
 }
 
-const String& empty_string() {
-  Held& h = held();
-  if (!h.empty_string) h.empty_string = std::make_unique<String>();
-  return *h.empty_string;
+const String& held_string(std::string_view text) {
+  auto& strings = held().strings;
+  auto it = strings.find(text);
+  if (it == strings.end()) it = strings.emplace(std::string(text), std::make_unique<String>(text)).first;
+  return *it->second;
 }
 
 void release_held_values() {
   Held& h = held();
   h.names.clear();
-  h.empty_string.reset();
+  h.strings.clear();
   h.nil.reset();
   for (Held::Key& k : h.keys) k = Held::Key{};
 }
@@ -227,6 +228,13 @@ void release_held_values() {
 
 Array::Array(std::initializer_list<Variant> items) : Array() {
   for (const Variant& v : items) push_back(v);
+}
+
+Array Array::typed(uint32_t element_type) {
+  Array a;
+  // A builtin element type: no class name, no script.
+  fn.array_set_typed(a.b_, api::vtype(element_type), detail::intern("").native(), nil_variant().native());
+  return a;
 }
 
 int64_t Array::size() const { return call_builtin<int64_t>(values.array_size, b_); }
@@ -243,13 +251,16 @@ void Array::resize(int64_t n) {
 
 void Array::clear() { values.array_clear(b_, nullptr, nullptr, 0); }
 
+// An index outside the array is a fatal error of ours; the engine is never asked for one.
 Variant& Array::operator[](int64_t i) {
+  if (const int64_t n = size(); i < 0 || i >= n) index_fatal(i, n);
   void* p = fn.array_operator_index(b_, i);
   if (!p) index_fatal(i, size());
   return *static_cast<Variant*>(p);
 }
 
 const Variant& Array::operator[](int64_t i) const {
+  if (const int64_t n = size(); i < 0 || i >= n) index_fatal(i, n);
   const void* p = fn.array_operator_index_const(b_, i);
   if (!p) index_fatal(i, size());
   return *static_cast<const Variant*>(p);
@@ -266,7 +277,9 @@ bool Dictionary::has(const Variant& key) const {
   return call_builtin<uint8_t>(values.dictionary_has, b_, key.native()) != 0;
 }
 
+// The engine's const subscript adds a missing key (as Nil), so a read asks first.
 Variant Dictionary::get(const Variant& key, const Variant& fallback) const {
+  if (!has(key)) return fallback;
   const void* p = fn.dictionary_operator_index_const(b_, key.native());
   return p ? *static_cast<const Variant*>(p) : fallback;
 }
@@ -280,6 +293,7 @@ Variant& Dictionary::operator[](const Variant& key) {
 }
 
 const Variant& Dictionary::operator[](const Variant& key) const {
+  if (!has(key)) return nil_variant();
   const void* p = fn.dictionary_operator_index_const(b_, key.native());
   return p ? *static_cast<const Variant*>(p) : nil_variant();
 }

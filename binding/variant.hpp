@@ -97,6 +97,21 @@ struct VariantTypes {
 
 class Variant;
 class String;
+class Dictionary;
+
+// The engine type of each element type an Array can be typed to.
+template <class T>
+struct ElementTypeOf;
+template <> struct ElementTypeOf<bool> { static constexpr uint32_t value = VariantTypes::BOOL; };
+template <> struct ElementTypeOf<int64_t> { static constexpr uint32_t value = VariantTypes::INT; };
+template <> struct ElementTypeOf<double> { static constexpr uint32_t value = VariantTypes::FLOAT; };
+template <> struct ElementTypeOf<String> { static constexpr uint32_t value = VariantTypes::STRING; };
+template <> struct ElementTypeOf<Vector2> { static constexpr uint32_t value = VariantTypes::VECTOR2; };
+template <> struct ElementTypeOf<Rect2> { static constexpr uint32_t value = VariantTypes::RECT2; };
+template <> struct ElementTypeOf<Vector3> { static constexpr uint32_t value = VariantTypes::VECTOR3; };
+template <> struct ElementTypeOf<AABB> { static constexpr uint32_t value = VariantTypes::AABB_TYPE; };
+template <> struct ElementTypeOf<Color> { static constexpr uint32_t value = VariantTypes::COLOR; };
+template <> struct ElementTypeOf<Dictionary> { static constexpr uint32_t value = VariantTypes::DICTIONARY; };
 
 namespace detail {
 // Values of the types with a destructor, through the engine: constructor 0, constructor 1, destructor.
@@ -197,6 +212,8 @@ class Array {
     return *this;
   }
   ~Array() { detail::destroy(VariantTypes::ARRAY, b_); }
+  // A new empty Array that holds only elements of one builtin type (the engine refuses any other).
+  static Array typed(uint32_t element_type);
 
   int64_t size() const;
   bool is_empty() const { return size() == 0; }
@@ -218,12 +235,13 @@ class Array {
   alignas(8) unsigned char b_[8];
 };
 
-// An Array whose elements are all of one type (the type is the engine's business; here it documents).
+// An Array typed to T: the engine knows its element type, checks what is added and tells scripts.
 template <class T>
 class TypedArray : public Array {
  public:
-  TypedArray() = default;
-  TypedArray(const Array& a) : Array(a) {}
+  TypedArray() : Array(Array::typed(ElementTypeOf<T>::value)) {}
+  // Shares an Array the engine already typed to T (an argument of a typed parameter).
+  explicit TypedArray(const Array& a) : Array(a) {}
 };
 
 class Dictionary {
@@ -313,9 +331,9 @@ class PackedArray {
 
   int64_t size() const { return detail::packed_size(kType, b_); }
   bool is_empty() const { return size() == 0; }
-  // Element 0 (null when empty); the elements follow it.
-  const T* ptr() const { return static_cast<const T*>(detail::packed_at_const(kType, b_, 0)); }
-  T* ptrw() { return static_cast<T*>(detail::packed_at(kType, b_, 0)); }
+  // Element 0, the others following it; null when empty (the engine has no element 0 to give then).
+  const T* ptr() const { return first(size()); }
+  T* ptrw() { return is_empty() ? nullptr : static_cast<T*>(detail::packed_at(kType, b_, 0)); }
   void resize(int64_t n) {
     if (n < 0) index_fatal(n, size());
     detail::packed_resize(kType, b_, n);
@@ -330,24 +348,31 @@ class PackedArray {
   }
   void append(const T& v) { push_back(v); }
   void clear() { detail::packed_clear(kType, b_); }
+  // An index outside the array is a fatal error of ours; the engine is never asked for one.
   const T& operator[](int64_t i) const {
+    check(i);
     const void* p = detail::packed_at_const(kType, b_, i);
     if (!p) index_fatal(i, size());
     return *static_cast<const T*>(p);
   }
   T get(int64_t i) const { return (*this)[i]; }
   void set(int64_t i, const T& v) {
+    check(i);
     void* p = detail::packed_at(kType, b_, i);
     if (!p) index_fatal(i, size());
     *static_cast<T*>(p) = v;
   }
   const T* begin() const { return ptr(); }
-  const T* end() const { return ptr() + size(); }
+  const T* end() const {
+    const int64_t n = size();
+    const T* p = first(n);
+    return p ? p + n : p;
+  }
   friend bool operator==(const PackedArray& a, const PackedArray& b) {
     const int64_t n = a.size();
     if (n != b.size()) return false;
-    const T* x = a.ptr();
-    const T* y = b.ptr();
+    const T* x = a.first(n);
+    const T* y = b.first(n);
     for (int64_t i = 0; i < n; ++i)
       if (!(x[i] == y[i])) return false;
     return true;
@@ -357,6 +382,14 @@ class PackedArray {
   const void* native() const { return b_; }
 
  private:
+  // Element 0 of an array of n elements.
+  const T* first(int64_t n) const {
+    return n == 0 ? nullptr : static_cast<const T*>(detail::packed_at_const(kType, b_, 0));
+  }
+  void check(int64_t i) const {
+    const int64_t n = size();
+    if (i < 0 || i >= n) index_fatal(i, n);
+  }
   alignas(8) unsigned char b_[16];
 };
 

@@ -238,6 +238,40 @@ void payload_release(uint32_t type, Payload& p) {
   }
 }
 
+// ---- typed arrays ----
+
+void variant_default(uint32_t type, Variant& out) {
+  variant_nil(out);
+  if (!is_known_type(type)) return;
+  out.type = type;
+  switch (type) {
+    case TYPE_ARRAY: out.u.array = array_new(); return;
+    case TYPE_DICTIONARY: out.u.dict = dict_new(); return;
+    case TYPE_AABB:
+      out.u.box = new float[6]{};
+      ++g_live;
+      return;
+    default: return;  // zero payload: false, 0, 0.0, empty text, empty packed array, null object
+  }
+}
+
+bool fit_element(uint32_t element_type, Variant& v) {
+  if (element_type == TYPE_NIL || v.type == element_type) return true;
+  if (element_type == TYPE_OBJECT) return v.type == TYPE_NIL;
+  if (element_type == TYPE_FLOAT && v.type == TYPE_INT) {
+    const double x = static_cast<double>(v.u.i);
+    v.type = TYPE_FLOAT;
+    v.u.f = x;
+    return true;
+  }
+  if ((element_type == TYPE_STRING && v.type == TYPE_STRING_NAME) ||
+      (element_type == TYPE_STRING_NAME && v.type == TYPE_STRING)) {
+    v.type = element_type;  // the same text either way
+    return true;
+  }
+  return false;
+}
+
 // ---- keys ----
 
 namespace {

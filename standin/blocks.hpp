@@ -256,7 +256,15 @@ static_assert(sizeof(Var) == 24);
 struct ArrayData {
   int64_t refs = 1;
   std::vector<Var> items;
+  uint32_t element_type = TYPE_NIL;  // set once by array_set_typed; TYPE_NIL: any element
 };
+
+// A Variant of the type's empty value (Rect2 zeros, an empty String, a new Array ...), as a typed Array
+// fills new slots.
+void variant_default(uint32_t type, Variant& out);
+// Whether `v` may go into an Array typed to `element_type`, converted in place where the engine converts
+// (int to float, String and StringName to each other).
+bool fit_element(uint32_t element_type, Variant& v);
 
 // Keys in insertion order, in chunks that never move (a value's address holds until it is erased);
 // found by a scan while few, by a hash index beyond that.

@@ -335,14 +335,23 @@ void array_resize(void* base, const void* const* args, void* ret, int) {
     report("Array.resize to " + std::to_string(n), "Array.resize");
     return set_int(ret, k_err_invalid_parameter);
   }
+  const size_t old = a->items.size();
   a->items.resize(static_cast<size_t>(n));
+  // A typed Array's new slots hold its type's empty value.
+  if (a->element_type != TYPE_NIL && a->element_type != TYPE_OBJECT)
+    for (size_t k = old; k < a->items.size(); ++k) variant_default(a->element_type, a->items[k].raw);  // over Nil
   set_int(ret, 0);
 }
 void array_append(void* base, const void* const* args, void*, int) {
   ArrayData* a = array_of(base);
   if (a == nullptr) return;
-  a->items.emplace_back();
-  variant_copy(a->items.back().raw, *as<const Variant>(args[0]));  // over Nil
+  Var v;
+  variant_copy(v.raw, *as<const Variant>(args[0]));  // over Nil
+  if (!fit_element(a->element_type, v.raw))
+    return report(std::string("a ") + type_name(v.raw.type) + " cannot go into an Array typed to " +
+                      type_name(a->element_type) + "; nothing was added",
+                  "Array.push_back");
+  a->items.push_back(std::move(v));
 }
 void array_clear(void* base, const void* const*, void*, int) {
   if (ArrayData* a = array_of(base)) a->items.clear();
@@ -621,22 +630,44 @@ struct Engine::Interface {
   static GDExtensionVariantPtr array_operator_index_const(GDExtensionConstTypePtr p_self, GDExtensionInt p_index) {
     return array_at(Fn::array_operator_index_const, p_self, p_index);
   }
-  static GDExtensionVariantPtr dictionary_operator_index(GDExtensionTypePtr p_self, GDExtensionConstVariantPtr p_key) {
-    Engine* e = enter(Fn::dictionary_operator_index);
+  static void array_set_typed(GDExtensionTypePtr p_self, GDExtensionVariantType p_type,
+                              GDExtensionConstStringNamePtr p_class_name, GDExtensionConstVariantPtr p_script) {
+    const Fn f = Fn::array_set_typed;
+    Engine* e = enter(f);
+    if (e == nullptr) return;
+    ArrayData* a = p_self != nullptr ? *as<ArrayData*>(p_self) : nullptr;
+    const auto type = static_cast<uint32_t>(p_type);
+    const Variant* script = as<const Variant>(p_script);
+    if (a == nullptr) return error(e, "an Array block that was never constructed", f);
+    // The engine's refusals, in its order.
+    if (!a->items.empty()) return error(e, "an Array can be typed only while it is empty", f);
+    if (a->refs > 1) return error(e, "an Array can be typed only while nothing else shares it", f);
+    if (a->element_type != TYPE_NIL)
+      return error(e, std::string("the Array is typed already (to ") + type_name(a->element_type) + ")", f);
+    if (type >= TYPE_MAX) return error(e, "no variant type " + std::to_string(type), f);
+    // The stand-in has no scripts and types Arrays to builtin types only.
+    if (!name_of(p_class_name).empty())
+      return error(e, "class name " + std::string(name_of(p_class_name)) + " for a typed Array", f);
+    if (script != nullptr && script->type != TYPE_NIL) return error(e, "a script for a typed Array", f);
+    a->element_type = type;
+  }
+  // Both subscripts insert a missing key with Nil: the const one too, as 4.4 does.
+  static Variant* dict_at(Fn f, const void* p_self, GDExtensionConstVariantPtr p_key) {
+    Engine* e = enter(f);
     if (e == nullptr) return nullptr;
     DictData* d = *as<DictData* const>(p_self);
     if (d == nullptr) {
-      error(e, "a Dictionary block that was never constructed", Fn::dictionary_operator_index);
+      error(e, "a Dictionary block that was never constructed", f);
       return nullptr;
     }
     return &d->get_or_insert(*as<const Variant>(p_key));
   }
+  static GDExtensionVariantPtr dictionary_operator_index(GDExtensionTypePtr p_self, GDExtensionConstVariantPtr p_key) {
+    return dict_at(Fn::dictionary_operator_index, p_self, p_key);
+  }
   static GDExtensionVariantPtr dictionary_operator_index_const(GDExtensionConstTypePtr p_self,
                                                                GDExtensionConstVariantPtr p_key) {
-    if (enter(Fn::dictionary_operator_index_const) == nullptr) return nullptr;
-    const DictData* d = *as<DictData* const>(p_self);
-    const int64_t i = d != nullptr ? d->find(*as<const Variant>(p_key)) : -1;
-    return i >= 0 ? &d->at(i).value.raw : nullptr;
+    return dict_at(Fn::dictionary_operator_index_const, p_self, p_key);
   }
 
   // -- packed arrays --
@@ -653,7 +684,9 @@ struct Engine::Interface {
         if constexpr (Writable) packed_unique<T>(block);  // copy on write
         at = packed_data<T>(block)->items.data() + p_index;
       } else {
-        error(e, "index " + std::to_string(p_index) + " out of a " + type_name(Type) + " of " + std::to_string(size),
+        error(e,
+              "index " + std::to_string(p_index) + " is out of bounds of a " + type_name(Type) + " of size " +
+                  std::to_string(size),
               f);
       }
     }

@@ -213,6 +213,7 @@ struct Engine::Object {
   X(string_name_new_with_utf8_chars_and_len, GDExtensionInterfaceStringNameNewWithUtf8CharsAndLen) \
   X(array_operator_index, GDExtensionInterfaceArrayOperatorIndex)                                  \
   X(array_operator_index_const, GDExtensionInterfaceArrayOperatorIndexConst)                       \
+  X(array_set_typed, GDExtensionInterfaceArraySetTyped)                                            \
   X(dictionary_operator_index, GDExtensionInterfaceDictionaryOperatorIndex)                        \
   X(dictionary_operator_index_const, GDExtensionInterfaceDictionaryOperatorIndexConst)             \
   X(packed_byte_array_operator_index, GDExtensionInterfacePackedByteArrayOperatorIndex)            \

@@ -437,7 +437,10 @@ std::string to_json(const Value& v, const std::function<std::string(ObjectPtr)>&
       }
       return out + "}";
     }
-    case TYPE_ARRAY: return json_list(v.items, inner);
+    case TYPE_ARRAY:
+      if (v.element.type != TYPE_NIL)
+        return "{\"Array[" + std::string(type_name(v.element.type)) + "]\":" + json_list(v.items, inner) + "}";
+      return json_list(v.items, inner);
     case TYPE_PACKED_BYTE_ARRAY: {
       std::string out = "\"hex:";
       for (uint8_t b : v.bytes) {
@@ -466,6 +469,18 @@ std::string to_json(const Value& v, const std::function<std::string(ObjectPtr)>&
   }
 }
 
+namespace {
+
+// A declared type as a script reads it: an Array with an element type hint shows it.
+std::string declared_type(const ArgRecord& a) {
+  constexpr uint32_t k_hint_array_type = 31;
+  if (a.type == TYPE_ARRAY && a.hint == k_hint_array_type && !a.hint_string.empty())
+    return "Array[" + a.hint_string + "]";
+  return type_name(a.type);
+}
+
+}  // namespace
+
 Value describe(const ClassRecord& c) {
   auto dict = [](std::vector<std::pair<const char*, Value>> fields) {
     std::vector<Value> keys, values;
@@ -479,11 +494,11 @@ Value describe(const ClassRecord& c) {
   for (const MethodRecord& m : c.methods) {
     std::vector<Value> args;
     for (const ArgRecord& a : m.args)
-      args.push_back(dict({{"name", Value::string(a.name)}, {"type", Value::string(type_name(a.type))}}));
+      args.push_back(dict({{"name", Value::string(a.name)}, {"type", Value::string(declared_type(a))}}));
     methods.push_back(dict({{"name", Value::string(m.name)},
                             {"flags", Value::integer(m.flags)},
                             {"args", Value::array(std::move(args))},
-                            {"returns", m.has_return ? Value::string(type_name(m.return_info.type)) : Value{}}}));
+                            {"returns", m.has_return ? Value::string(declared_type(m.return_info)) : Value{}}}));
   }
   std::vector<Value> properties;
   for (const PropertyRecord& p : c.properties)
@@ -535,14 +550,15 @@ Every get, call, static and describe line prints one JSON line
   {"line":N,"ok":true,"value":...}   or   {"line":N,"ok":false,"error":"..."}
 and so does every other line that fails (a malformed line included; the script goes on). A failed
 call's error carries the messages the library printed. Dictionaries keep their key order; packed
-arrays print as arrays (bytes as "hex:..."); Vector2 as [x,y], Rect2 as [x,y,w,h], Color as
+arrays print as arrays (bytes as "hex:..."); an Array typed to one element type as
+{"Array[TYPE]":[...]}; Vector2 as [x,y], Rect2 as [x,y,w,h], Color as
 [r,g,b,a]; floats in the shortest text that reads back to the same double; an object as
 {"object":CLASS}. Text is printed as UTF-8; a byte that is not part of a well-formed UTF-8
 character prints as \ufffd. describe prints
   {"class":...,"base":...,"runtime":...,"methods":[{"name":...,"flags":...,"args":[{"name":...,"type":...}],
    "returns":...}],"properties":[{"name":...,"type":...,"getter":...,"setter":...}],"constants":{...}}
-in registration order ("returns" is null for a method that returns nothing; "runtime" is false for a
-class the editor runs as a tool class).
+in registration order ("returns" is null for a method that returns nothing; a typed Array shows as
+Array[TYPE]; "runtime" is false for a class the editor runs as a tool class).
 
 The user data directory is a fresh temporary directory, removed when the runner ends (also when SIGINT
 or SIGTERM stops it, which then ends it as that signal does), unless a userdir line names one. The

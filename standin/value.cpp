@@ -72,6 +72,11 @@ Value Value::array(std::vector<Value> elements) {
   v.items = std::move(elements);
   return v;
 }
+Value Value::typed_array(uint32_t element_type, std::vector<Value> elements) {
+  Value v = array(std::move(elements));
+  v.element.type = element_type;
+  return v;
+}
 Value Value::dictionary(std::vector<Value> dict_keys, std::vector<Value> values) {
   Value v = of_type(TYPE_DICTIONARY);
   v.keys = std::move(dict_keys);
@@ -326,8 +331,9 @@ void read_packed_items(const PackedBlock& b, Value& out) {
   }
 }
 
-ArrayData* make_array(const std::vector<Value>& items) {
+ArrayData* make_array(const std::vector<Value>& items, uint32_t element_type) {
   ArrayData* a = array_new();
+  a->element_type = element_type;
   a->items.resize(items.size());
   for (size_t k = 0; k < items.size(); ++k) make_variant(items[k], a->items[k].raw);  // over Nil
   return a;
@@ -359,7 +365,7 @@ void make_variant(const Value& v, Variant& out) {
     case TYPE_OBJECT: out.u.object = v.object; return;
     case TYPE_STRING:
     case TYPE_STRING_NAME: out.u.text = text_new(v.s); return;
-    case TYPE_ARRAY: out.u.array = make_array(v.items); return;
+    case TYPE_ARRAY: out.u.array = make_array(v.items, v.element.type); return;
     case TYPE_DICTIONARY: out.u.dict = make_dictionary(v); return;
     case TYPE_AABB:
       out.u.box = new float[6];
@@ -392,6 +398,7 @@ void read_into(const Variant& var, Value& out) {
     case TYPE_STRING_NAME: out.s = std::string(text_view(var.u.text)); break;
     case TYPE_ARRAY:
       if (var.u.array == nullptr) break;
+      out.element.type = var.u.array->element_type;
       out.items.resize(var.u.array->items.size());
       for (size_t k = 0; k < out.items.size(); ++k) read_into(var.u.array->items[k].raw, out.items[k]);
       break;

@@ -58,6 +58,12 @@ struct Value {
   std::vector<float> vec2;           // PackedVector2Array, x y pairs
   std::vector<Value> items;          // Array elements, Dictionary values
   std::vector<Value> keys;           // Dictionary keys in insertion order
+  // An Array's element type (TYPE_NIL: untyped). Arrays compare by their elements alone, as the
+  // engine's do; tests look at the type itself.
+  struct ElementType {
+    uint32_t type = TYPE_NIL;
+    friend bool operator==(ElementType, ElementType) { return true; }
+  } element;
 
   static Value boolean(bool x);
   static Value integer(int64_t x);
@@ -70,6 +76,7 @@ struct Value {
   static Value aabb(std::array<float, 6> box);
   static Value object_ref(ObjectPtr o);  // null gives a null Object
   static Value array(std::vector<Value> elements);
+  static Value typed_array(uint32_t element_type, std::vector<Value> elements);
   static Value dictionary(std::vector<Value> dict_keys, std::vector<Value> values);
   static Value packed_bytes(std::vector<uint8_t> x);
   static Value packed_int32(std::vector<int32_t> x);

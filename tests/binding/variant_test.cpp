@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "binding/classdb.hpp"
@@ -122,6 +123,101 @@ TEST_F(EngineValues, PackedArraysAreValuesCopiedOnWrite) {
   EXPECT_EQ(bytes[1], 255);
   EXPECT_TRUE(bytes == (PackedByteArray{1, 255}));
   EXPECT_FALSE(bytes == (PackedByteArray{1}));
+}
+
+// An empty packed array has no element 0 to ask the engine for (the engine prints an error for each such
+// request): its data pointer is null, its range empty and two of them equal without a single request.
+TEST_F(EngineValues, EmptyPackedArraysAskTheEngineForNoElement) {
+  engine.reset_counts();
+  auto check = [&]<class T>(const std::string& kind) {
+    const PackedArray<T> a, b;
+    PackedArray<T> w;
+    EXPECT_EQ(a.ptr(), nullptr) << kind;
+    EXPECT_EQ(w.ptrw(), nullptr) << kind;
+    EXPECT_TRUE(a.begin() == a.end()) << kind;
+    EXPECT_TRUE(a == b) << kind;
+    size_t visited = 0;
+    for (const T& x : a) visited += sizeof x;
+    EXPECT_EQ(visited, 0u) << kind;
+    const std::string index = "packed_" + kind + "_array_operator_index";
+    EXPECT_EQ(engine.service_calls(index), 0u) << kind;
+    EXPECT_EQ(engine.service_calls(index + "_const"), 0u) << kind;
+  };
+  check.operator()<uint8_t>("byte");
+  check.operator()<int32_t>("int32");
+  check.operator()<int64_t>("int64");
+  check.operator()<float>("float32");
+  check.operator()<double>("float64");
+  check.operator()<String>("string");
+  check.operator()<Vector2>("vector2");
+  EXPECT_TRUE(engine.errors().empty());
+}
+
+// An index outside an array is the library's own fatal error, found from the size; the engine is not
+// asked for the element.
+TEST_F(EngineValues, AnIndexOutsideAnArrayIsNeverAskedOfTheEngine) {
+  Array a{1, 2};
+  const Array& ca = a;
+  PackedInt32Array p{1, 2};
+  PackedVector2Array empty;
+  engine.reset_counts();
+  const std::function<void()> reads[] = {
+      [&] { (void)a[2]; },         [&] { (void)ca[-1]; },       [&] { (void)a.get(5); },
+      [&] { a.set(2, 0); },         [&] { (void)p[2]; },         [&] { (void)p.get(-1); },
+      [&] { p.set(2, 0); },         [&] { (void)empty[0]; },
+  };
+  for (size_t k = 0; k < std::size(reads); ++k) {
+    EXPECT_THROW(reads[k](), FatalError) << k;
+    for (const char* f : {"array_operator_index", "array_operator_index_const", "packed_int32_array_operator_index",
+                          "packed_int32_array_operator_index_const", "packed_vector2_array_operator_index_const"})
+      EXPECT_EQ(engine.service_calls(f), 0u) << k << " " << f;
+    // The one line is the library's own fatal message.
+    const std::vector<standin::ErrorLine> e = engine.take_errors();
+    ASSERT_EQ(e.size(), 1u) << k;
+    EXPECT_EQ(e[0].message.rfind("fatal: index ", 0), 0u) << e[0].message;
+  }
+  EXPECT_EQ(a[1].as_int(), 2);
+  EXPECT_EQ(p[1], 2);
+}
+
+// The engine's const subscript adds a missing key with Nil (4.4), so neither read adds one.
+TEST_F(EngineValues, ReadingAMissingKeyLeavesTheDictionaryAsItWas) {
+  Dictionary d;
+  d["here"] = 1;
+  const Dictionary& cd = d;
+  EXPECT_EQ(d.get("gone", 7).as_int(), 7);
+  EXPECT_EQ(d.get(Variant(int64_t(3)), "x").as_string(), "x");
+  EXPECT_EQ(cd["gone"].get_type(), Variant::NIL);
+  EXPECT_EQ(cd[Variant(int64_t(3))].get_type(), Variant::NIL);
+  EXPECT_EQ(d.size(), 1);
+  EXPECT_FALSE(d.has("gone"));
+  EXPECT_EQ(d.get("here", 7).as_int(), 1);
+  EXPECT_EQ(cd["here"].as_int(), 1);
+  EXPECT_EQ(d.size(), 1);
+  EXPECT_TRUE(engine.errors().empty());
+}
+
+// A TypedArray is typed by the engine: an element of another type is refused (with the engine's error),
+// in every copy; a plain Array takes anything.
+TEST_F(EngineValues, ATypedArrayTakesOnlyItsElementTypeInEveryCopy) {
+  TypedArray<Rect2> t;
+  t.push_back(Rect2(1, 2, 3, 4));
+  Array copy = t;
+  Variant v(t);
+  Array through_variant = v.as_array();
+  copy.push_back(Rect2(5, 6, 7, 8));
+  EXPECT_TRUE(engine.errors().empty());
+  copy.push_back(5);
+  through_variant.push_back("text");
+  t.push_back(Vector2(1, 2));
+  EXPECT_EQ(engine.take_errors().size(), 3u);
+  ASSERT_EQ(t.size(), 2);
+  EXPECT_EQ(t[1].as_rect2(), Rect2(5, 6, 7, 8));
+  Array plain;
+  plain.push_back(5);
+  plain.push_back(Rect2());
+  EXPECT_EQ(plain.size(), 2);
+  EXPECT_TRUE(engine.errors().empty());
 }
 
 TEST_F(EngineValues, StringsAreUtf8TextOfTheEngine) {

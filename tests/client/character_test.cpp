@@ -240,6 +240,7 @@ TEST_F(Character, SummaryOfBytesThatDoNotDecode) {
     const Value d = summary(junk);
     EXPECT_EQ(keys_of(d), std::vector<std::string>{"valid"});
     EXPECT_FALSE(d.find("valid")->b);
+    EXPECT_TRUE(engine.take_errors().empty()) << junk.size();  // empty bytes included
   }
 }
 

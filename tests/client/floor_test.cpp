@@ -75,6 +75,44 @@ TEST_F(FloorViews, RunsAndPillarsCoverEveryTileOnce) {
   }
 }
 
+// The four lists of rectangles are Arrays typed to Rect2 (a script may hold them as `Array[Rect2]`), by
+// both call forms, and the two methods that return one register that result type; the pads stay untyped.
+TEST_F(FloorViews, RectangleListsAreArraysTypedToRect2) {
+  for (const char* m : {"floor_runs", "pillar_rects"}) {
+    const standin::MethodRecord* r = engine.find_method("Horde", m);
+    ASSERT_NE(r, nullptr) << m;
+    EXPECT_EQ(r->return_info.type, standin::TYPE_ARRAY) << m;
+    EXPECT_EQ(r->return_info.hint, 31u) << m;
+    EXPECT_EQ(r->return_info.hint_string, "Rect2") << m;
+  }
+  for (const char* m : {"arena_size", "floor_info", "floor_layout", "packs_live"}) {
+    EXPECT_EQ(engine.find_method("Horde", m)->return_info.hint, 0u) << m;
+    EXPECT_EQ(engine.find_method("Horde", m)->return_info.hint_string, "") << m;
+  }
+  auto expect_rects = [](const Value& v, bool filled, const std::string& what) {
+    EXPECT_EQ(v.type, standin::TYPE_ARRAY) << what;
+    EXPECT_EQ(v.element.type, standin::TYPE_RECT2) << what;
+    EXPECT_EQ(v.items.empty(), !filled) << what;
+  };
+  standin::ObjectPtr town = solo_game();
+  standin::ObjectPtr dungeon = solo_game(40, 1);
+  const std::pair<standin::ObjectPtr, bool> nodes[] = {{town, true}, {dungeon, true}, {idle(), false}};
+  for (const auto& [o, filled] : nodes) {
+    for (const char* m : {"floor_runs", "pillar_rects"}) {
+      const standin::CallResult direct = engine.call_direct(o, m, {});
+      ASSERT_TRUE(direct.ok()) << m;
+      expect_rects(call(o, m), filled, m);
+      expect_rects(direct.value, filled, std::string(m) + " direct");
+    }
+  }
+  const Value town_info = info(town);
+  expect_rects(field(town_info, "landmark_rects"), true, "town landmark_rects");
+  EXPECT_EQ(field(town_info, "pads").element.type, standin::TYPE_NIL);
+  expect_rects(field(info(dungeon), "landmark_rects"), false, "dungeon landmark_rects");
+  expect_rects(field(call(dungeon, "floor_layout"), "rooms"), true, "dungeon rooms");
+  EXPECT_TRUE(engine.errors().empty());
+}
+
 TEST_F(FloorViews, RunsSplitAtEveryBlockedValue) {
   standin::ObjectPtr o = solo_game();
   TileGrid& g = world(o).grid;

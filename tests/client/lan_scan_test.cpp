@@ -82,8 +82,11 @@ TEST_F(LanScanClass, StartDerivesTheTargetsFromTheUsableAddresses) {
   EXPECT_EQ(record(o).browser->targets,
             (std::vector<SocketAddr>{SocketAddr::v4(255, 255, 255, 255, LAN_PORT), SocketAddr::v4(127, 0, 0, 1, LAN_PORT),
                                      SocketAddr::v4(10, 0, 0, 255, LAN_PORT)}));
-  // No address at all still opens a browser, with the targets that need none.
+  // No address at all still opens a browser, with the targets that need none; the empty list is read
+  // without asking the engine for an element it lacks.
+  engine.clear_errors();
   ASSERT_TRUE(start(o, {}));
+  EXPECT_TRUE(engine.errors().empty());
   EXPECT_EQ(record(o).browser->targets, (std::vector<SocketAddr>{SocketAddr::v4(255, 255, 255, 255, LAN_PORT),
                                                                  SocketAddr::v4(127, 0, 0, 1, LAN_PORT)}));
 }

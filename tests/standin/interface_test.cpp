@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -329,14 +330,23 @@ TEST_F(StandinInterface, DictionaryKeysKeepTheirOrderAndStringNamesMatchStrings)
   int64_t size = 0;
   builtin(GDEXTENSION_VARIANT_TYPE_DICTIONARY, "size", 3173160232)(&d, nullptr, &size, 0);
   EXPECT_EQ(size, 4);
-  // A new key's value is Nil; a missing key reads as null without inserting.
-  EXPECT_EQ(fn<GDExtensionInterfaceVariantGetType>("variant_get_type")(slots[4]), GDEXTENSION_VARIANT_TYPE_NIL);
+  // A new key's value is Nil, and so is a missing key read through the const subscript, which adds it (4.4).
+  auto get_type = fn<GDExtensionInterfaceVariantGetType>("variant_get_type");
+  EXPECT_EQ(get_type(slots[4]), GDEXTENSION_VARIANT_TYPE_NIL);
   Var missing = variant(GDEXTENSION_VARIANT_TYPE_STRING, name("zz", true));
-  EXPECT_EQ(dict_index_const(&d, &missing), nullptr);
+  const void* inserted = dict_index_const(&d, &missing);
+  ASSERT_NE(inserted, nullptr);
+  EXPECT_EQ(get_type(inserted), GDEXTENSION_VARIANT_TYPE_NIL);
+  builtin(GDEXTENSION_VARIANT_TYPE_DICTIONARY, "size", 3173160232)(&d, nullptr, &size, 0);
+  EXPECT_EQ(size, 5);
+  EXPECT_EQ(dict_index_const(&d, &missing), inserted);
   EXPECT_EQ(dict_index_const(&d, &keys[2]), slots[0]);
 
   // Erasing keeps the order of the rest; many keys are still found (past the scan).
   uint8_t erased = 0;
+  const void* erase_missing[] = {&missing};
+  builtin(GDEXTENSION_VARIANT_TYPE_DICTIONARY, "erase", 1776646889)(&d, erase_missing, &erased, 1);
+  EXPECT_EQ(erased, 1);
   const void* erase_args[] = {&keys[1]};
   builtin(GDEXTENSION_VARIANT_TYPE_DICTIONARY, "erase", 1776646889)(&d, erase_args, &erased, 1);
   EXPECT_EQ(erased, 1);
@@ -418,6 +428,191 @@ TEST_F(StandinInterface, PackedArraysCopyOnWriteAndLieContiguous) {
   EXPECT_EQ(engine.take_errors().size(), 2u);
   destructor(T)(&a);
   destructor(T)(&b);
+}
+
+// One packed kind's element access, both forms, as pointers to anything.
+struct PackedKind {
+  GDExtensionVariantType type;
+  std::string name;
+  std::function<const void*(void*, GDExtensionInt)> at, at_const;
+};
+
+template <class Writable, class Const>
+PackedKind packed_kind(GDExtensionVariantType type, const std::string& kind) {
+  const std::string base = "packed_" + kind + "_array_operator_index";
+  auto w = fn<Writable>(base.c_str());
+  auto c = fn<Const>((base + "_const").c_str());
+  return {type, kind, [w](void* s, GDExtensionInt i) -> const void* { return w(s, i); },
+          [c](void* s, GDExtensionInt i) -> const void* { return c(s, i); }};
+}
+
+// An index outside 0..size-1, 0 of an empty array included, prints an error and answers null, through
+// both forms of every packed kind; the elements inside answer without a word.
+TEST_F(StandinInterface, APackedIndexOutsideTheArrayPrintsAnErrorAndAnswersNull) {
+  const PackedKind kinds[] = {
+      packed_kind<GDExtensionInterfacePackedByteArrayOperatorIndex, GDExtensionInterfacePackedByteArrayOperatorIndexConst>(
+          GDEXTENSION_VARIANT_TYPE_PACKED_BYTE_ARRAY, "byte"),
+      packed_kind<GDExtensionInterfacePackedInt32ArrayOperatorIndex,
+                  GDExtensionInterfacePackedInt32ArrayOperatorIndexConst>(GDEXTENSION_VARIANT_TYPE_PACKED_INT32_ARRAY,
+                                                                          "int32"),
+      packed_kind<GDExtensionInterfacePackedInt64ArrayOperatorIndex,
+                  GDExtensionInterfacePackedInt64ArrayOperatorIndexConst>(GDEXTENSION_VARIANT_TYPE_PACKED_INT64_ARRAY,
+                                                                          "int64"),
+      packed_kind<GDExtensionInterfacePackedFloat32ArrayOperatorIndex,
+                  GDExtensionInterfacePackedFloat32ArrayOperatorIndexConst>(
+          GDEXTENSION_VARIANT_TYPE_PACKED_FLOAT32_ARRAY, "float32"),
+      packed_kind<GDExtensionInterfacePackedFloat64ArrayOperatorIndex,
+                  GDExtensionInterfacePackedFloat64ArrayOperatorIndexConst>(
+          GDEXTENSION_VARIANT_TYPE_PACKED_FLOAT64_ARRAY, "float64"),
+      packed_kind<GDExtensionInterfacePackedStringArrayOperatorIndex,
+                  GDExtensionInterfacePackedStringArrayOperatorIndexConst>(GDEXTENSION_VARIANT_TYPE_PACKED_STRING_ARRAY,
+                                                                           "string"),
+      packed_kind<GDExtensionInterfacePackedVector2ArrayOperatorIndex,
+                  GDExtensionInterfacePackedVector2ArrayOperatorIndexConst>(
+          GDEXTENSION_VARIANT_TYPE_PACKED_VECTOR2_ARRAY, "vector2"),
+  };
+  for (const PackedKind& k : kinds) {
+    struct alignas(8) Block {
+      unsigned char bytes[16];
+    } a;
+    constructor(k.type, 0)(&a, nullptr);
+    for (int64_t size : {0, 2}) {
+      const void* resize_args[] = {&size};
+      int64_t err = -1;
+      builtin(k.type, "resize", 848867239)(&a, resize_args, &err, 1);
+      ASSERT_EQ(err, 0) << k.name;
+      for (const auto* form : {&k.at, &k.at_const}) {
+        for (GDExtensionInt i : {GDExtensionInt{-1}, GDExtensionInt{size}, GDExtensionInt{size + 5}}) {
+          EXPECT_EQ((*form)(&a, i), nullptr) << k.name << " size " << size << " index " << i;
+          const std::vector<ErrorLine> e = engine.take_errors();
+          ASSERT_EQ(e.size(), 1u) << k.name << " size " << size << " index " << i;
+          EXPECT_NE(e[0].message.find("out of bounds"), std::string::npos) << e[0].message;
+        }
+        for (GDExtensionInt i = 0; i < size; ++i) EXPECT_NE((*form)(&a, i), nullptr) << k.name << " " << i;
+        EXPECT_TRUE(engine.errors().empty()) << k.name;
+      }
+    }
+    destructor(k.type)(&a);
+  }
+}
+
+// array_set_typed types an empty Array that nothing else shares, once; the Array then takes only
+// elements of its type (an int becomes a float in a float Array), fills new slots with the type's empty
+// value, and every copy is the same typed Array.
+TEST_F(StandinInterface, ArraySetTypedTypesAnEmptyUnsharedArrayOnce) {
+  void* no_class = name("");
+  void* node = name("Node");
+  void* text_n = name("n");
+  const int64_t live = live_value_objects(), names = fixture_names();
+  auto set_typed = fn<GDExtensionInterfaceArraySetTyped>("array_set_typed");
+  auto get_type = fn<GDExtensionInterfaceVariantGetType>("variant_get_type");
+  const auto A = GDEXTENSION_VARIANT_TYPE_ARRAY;
+  auto push = builtin(A, "push_back", 3316032543);
+  auto size_of = [&](void* a) {
+    int64_t n = -1;
+    builtin(A, "size", 3173160232)(a, nullptr, &n, 0);
+    return n;
+  };
+  const float box[4] = {1, 2, 3, 4};
+  const int64_t seven = 7;
+  Var nil;
+  fn<GDExtensionInterfaceVariantNewNil>("variant_new_nil")(&nil);
+  Var rect = variant(GDEXTENSION_VARIANT_TYPE_RECT2, box);
+  Var integer = variant(GDEXTENSION_VARIANT_TYPE_INT, &seven);
+  auto push_one = [&](void* a, Var& v) {
+    const void* args[] = {&v};
+    push(a, args, nullptr, 1);
+  };
+
+  struct Refusal {
+    const char* what;
+    std::function<void(void*& array, void*& other)> before;
+    std::function<void(void* array)> call;
+    bool typed_after;  // typed to Rect2 by `before`
+  };
+  const Refusal refusals[] = {
+      {"not empty", [&](void*& a, void*&) { push_one(&a, integer); },
+       [&](void* a) { set_typed(a, GDEXTENSION_VARIANT_TYPE_RECT2, no_class, &nil); }, false},
+      {"shared", [&](void*& a, void*& other) {
+         const void* args[] = {&a};
+         constructor(A, 1)(&other, args);
+       },
+       [&](void* a) { set_typed(a, GDEXTENSION_VARIANT_TYPE_RECT2, no_class, &nil); }, false},
+      {"typed already", [&](void*& a, void*&) { set_typed(&a, GDEXTENSION_VARIANT_TYPE_RECT2, no_class, &nil); },
+       [&](void* a) { set_typed(a, GDEXTENSION_VARIANT_TYPE_VECTOR2, no_class, &nil); }, true},
+      {"a class name for a builtin type", [](void*&, void*&) {},
+       [&](void* a) { set_typed(a, GDEXTENSION_VARIANT_TYPE_RECT2, node, &nil); }, false},
+      {"a script", [](void*&, void*&) {},
+       [&](void* a) { set_typed(a, GDEXTENSION_VARIANT_TYPE_RECT2, no_class, &rect); }, false},
+  };
+  for (const Refusal& r : refusals) {
+    void* a = nullptr;
+    void* other = nullptr;
+    constructor(A, 0)(&a, nullptr);
+    r.before(a, other);
+    ASSERT_TRUE(engine.errors().empty()) << r.what;
+    r.call(&a);
+    const std::vector<ErrorLine> e = engine.take_errors();
+    ASSERT_EQ(e.size(), 1u) << r.what;
+    EXPECT_EQ(e[0].function, "array_set_typed") << r.what;
+    // The Array is as it was: an int goes in unless `before` typed it.
+    const int64_t n = size_of(&a);
+    push_one(&a, integer);
+    EXPECT_EQ(size_of(&a), r.typed_after ? n : n + 1) << r.what;
+    EXPECT_EQ(engine.take_errors().size(), r.typed_after ? 1u : 0u) << r.what;
+    if (other != nullptr) destructor(A)(&other);
+    destructor(A)(&a);
+  }
+
+  void* a = nullptr;
+  constructor(A, 0)(&a, nullptr);
+  set_typed(&a, GDEXTENSION_VARIANT_TYPE_RECT2, no_class, &nil);
+  push_one(&a, rect);
+  EXPECT_TRUE(engine.errors().empty());
+  push_one(&a, integer);
+  EXPECT_EQ(size_of(&a), 1);
+  ASSERT_EQ(engine.take_errors().size(), 1u);
+  // A copy and the Array read back from a Variant are the same typed Array.
+  void* copy = nullptr;
+  const void* copy_args[] = {&a};
+  constructor(A, 1)(&copy, copy_args);
+  Var wrapped = variant(A, &a);
+  void* unwrapped = nullptr;
+  to_type(A)(&unwrapped, &wrapped);
+  push_one(&copy, integer);
+  push_one(&unwrapped, integer);
+  EXPECT_EQ(engine.take_errors().size(), 2u);
+  push_one(&copy, rect);
+  EXPECT_EQ(size_of(&a), 2);
+  int64_t four = 4, err = -1;
+  const void* resize_args[] = {&four};
+  builtin(A, "resize", 848867239)(&unwrapped, resize_args, &err, 1);
+  EXPECT_EQ(err, 0);
+  ASSERT_EQ(size_of(&a), 4);
+  EXPECT_EQ(get_type(array_index_const(&a, 3)), GDEXTENSION_VARIANT_TYPE_RECT2);
+  float slot[4] = {9, 9, 9, 9};
+  to_type(GDEXTENSION_VARIANT_TYPE_RECT2)(slot, array_index_const(&a, 3));
+  EXPECT_EQ(std::vector<float>(slot, slot + 4), std::vector<float>(4, 0.0f));
+
+  // A float Array takes an int as a float; a String Array a StringName as a String.
+  void* floats = nullptr;
+  constructor(A, 0)(&floats, nullptr);
+  set_typed(&floats, GDEXTENSION_VARIANT_TYPE_FLOAT, no_class, &nil);
+  push_one(&floats, integer);
+  ASSERT_EQ(size_of(&floats), 1);
+  EXPECT_EQ(get_type(array_index_const(&floats, 0)), GDEXTENSION_VARIANT_TYPE_FLOAT);
+  void* strings = nullptr;
+  constructor(A, 0)(&strings, nullptr);
+  set_typed(&strings, GDEXTENSION_VARIANT_TYPE_STRING, no_class, &nil);
+  Var sname = variant(GDEXTENSION_VARIANT_TYPE_STRING_NAME, text_n);
+  push_one(&strings, sname);
+  ASSERT_EQ(size_of(&strings), 1);
+  EXPECT_EQ(get_type(array_index_const(&strings, 0)), GDEXTENSION_VARIANT_TYPE_STRING);
+  EXPECT_TRUE(engine.errors().empty());
+
+  for (void** x : {&a, &copy, &unwrapped, &floats, &strings}) destructor(A)(x);
+  for (Var* v : {&nil, &rect, &integer, &wrapped, &sname}) variant_destroy(v);
+  EXPECT_EQ(live_value_objects(), live + fixture_names() - names);  // builtin lookups made names
 }
 
 TEST_F(StandinInterface, TextIsKeptAsValidUtf8) {

@@ -240,6 +240,8 @@ TEST(StandinRunnerPrint, Json) {
       {Value::object_ref(nullptr), "null"},
       {Value::array({}), "[]"},
       {Value::array({Value::integer(1), Value::array({Value{}})}), "[1,[null]]"},
+      {Value::typed_array(TYPE_RECT2, {Value::rect2(1, 2, 3, 4)}), R"({"Array[Rect2]":[[1,2,3,4]]})"},
+      {Value::typed_array(TYPE_RECT2, {}), R"({"Array[Rect2]":[]})"},
       {Value::dictionary({Value::string("z"), Value::string("a"), Value::integer(3)},
                          {Value::integer(1), Value::integer(2), Value::boolean(true)}),
        R"({"z":1,"a":2,"3":true})"},
@@ -588,6 +590,19 @@ TEST(StandinZunClient, LoadsThroughItsDescriptorAndUnloadsClean) {
   EXPECT_EQ(engine.get(h, "mob_count").value, Value::integer(3000));
   engine.destroy(h);
   engine.release(s);
+  // A script reads a typed Array result as such, from the registration and from the value.
+  std::ostringstream out;
+  {
+    Runner runner(engine, out);
+    std::istringstream in("describe Horde\nnew h Horde\ncall h floor_runs\ncall h floor_layout\n");
+    runner.run(in);
+  }
+  for (const char* part : {R"({"name":"floor_runs","flags":5,"args":[],"returns":"Array[Rect2]"})",
+                           R"({"name":"pillar_rects","flags":5,"args":[],"returns":"Array[Rect2]"})",
+                           R"({"name":"floor_info","flags":5,"args":[],"returns":"Dictionary"})",
+                           R"({"line":3,"ok":true,"value":{"Array[Rect2]":[]}})",
+                           R"({"line":4,"ok":true,"value":{}})"})
+    EXPECT_NE(out.str().find(part), std::string::npos) << part << "\n" << out.str();
   engine.unload();
   EXPECT_TRUE(engine.errors().empty());
   EXPECT_EQ(engine.live_objects(), 0u);

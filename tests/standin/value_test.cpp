@@ -137,5 +137,23 @@ TEST(StandinValues, CrossRawAsDirectCallsPassThem) {
   EXPECT_EQ(live_value_objects(), before);
 }
 
+// Arrays compare by their elements, so the element type is looked at on its own: it crosses as a Variant
+// and as a direct call's raw value, inside a Dictionary too.
+TEST(StandinValues, ATypedArrayKeepsItsElementTypeAcross) {
+  const Value rects = Value::typed_array(TYPE_RECT2, {Value::rect2(1, 2, 3, 4)});
+  const Value in_dict = Value::dictionary({Value::string("r")}, {rects});
+  blocks::Variant var;
+  blocks::make_variant(in_dict, var);
+  EXPECT_EQ(blocks::read_variant(var).find("r")->element.type, TYPE_RECT2);
+  blocks::variant_release(var);
+  blocks::RawSlot raw;
+  blocks::make_raw(TYPE_ARRAY, rects, &raw);
+  const Value back = blocks::read_raw(TYPE_ARRAY, &raw);
+  EXPECT_EQ(back.element.type, TYPE_RECT2);
+  EXPECT_EQ(back.items, rects.items);
+  blocks::release_raw(TYPE_ARRAY, &raw);
+  EXPECT_EQ(Value::array({}).element.type, TYPE_NIL);
+}
+
 }  // namespace
 }  // namespace standin
