@@ -360,6 +360,12 @@ GDExtensionClassCallVirtual Engine::get_virtual(std::string_view class_name, con
   return fn;
 }
 
+bool Engine::conversion_refused(uint32_t from, uint32_t to) const {
+  for (const auto& [f, t] : refused_conversions_)
+    if (f == from && t == to) return true;
+  return false;
+}
+
 void Engine::refuse_method_bind(std::string class_name, std::string method) {
   refused_binds_.emplace_back(std::move(class_name), std::move(method));
 }

@@ -224,8 +224,11 @@ class Engine {
   GDExtensionClassCallVirtual get_virtual(std::string_view class_name, const char* name, uint32_t hash) const;
   // Makes `classdb_get_method_bind` answer null for this one method (so a test sees the library report it).
   void refuse_method_bind(std::string class_name, std::string method);
-  // Makes the lookup answer null for this interface function, as an engine that lacks it would.
-  void refuse_function(std::string name) { refused_function_ = std::move(name); }
+  // Makes the lookup answer null for this interface function too, as an engine that lacks it would.
+  void refuse_function(std::string name) { refused_functions_.push_back(std::move(name)); }
+  // Makes `variant_can_convert` answer false for this pair of types too (an engine with stricter rules).
+  void refuse_conversion(uint32_t from, uint32_t to) { refused_conversions_.emplace_back(from, to); }
+  bool conversion_refused(uint32_t from, uint32_t to) const;
   // Every name the library asked the lookup for, in order.
   const std::vector<std::string>& asked_functions() const { return asked_functions_; }
 
@@ -327,7 +330,8 @@ class Engine {
   std::unique_ptr<Object> engine_singleton_;
   std::unique_ptr<Object> classdb_;
   std::vector<std::pair<std::string, std::string>> refused_binds_;
-  std::string refused_function_;
+  std::vector<std::string> refused_functions_;
+  std::vector<std::pair<uint32_t, uint32_t>> refused_conversions_;
   std::vector<std::string> asked_functions_;
   std::string user_data_dir_;
   double fraction_ = 1.0;
