@@ -436,6 +436,7 @@ ObjectPtr Engine::create(const std::string& class_name) {
       return obj != nullptr ? o : nullptr;
     }
     obj->by_library = false;  // the caller's now
+    obj->awaiting_init_ref = false;
     if (obj->refcounted) add_reference(obj);  // the first reference, the caller's
     return o;
   }

@@ -729,6 +729,7 @@ struct Engine::Interface {
     }
     Object* obj = e->make_object(static_cast<size_t>(c));
     obj->by_library = true;
+    obj->awaiting_init_ref = obj->refcounted;
     return obj;
   }
 
