@@ -226,6 +226,11 @@ class Engine {
   void refuse_method_bind(std::string class_name, std::string method);
   // Makes the lookup answer null for this interface function too, as an engine that lacks it would.
   void refuse_function(std::string name) { refused_functions_.push_back(std::move(name)); }
+  // Makes `variant_get_ptr_builtin_method` answer null (with its error line) for this method of a builtin
+  // type, named as "String" and "length".
+  void refuse_builtin_method(std::string type, std::string method) {
+    refused_builtins_.emplace_back(std::move(type), std::move(method));
+  }
   // Makes `variant_can_convert` answer false for this pair of types too (an engine with stricter rules).
   void refuse_conversion(uint32_t from, uint32_t to) { refused_conversions_.emplace_back(from, to); }
   bool conversion_refused(uint32_t from, uint32_t to) const;
@@ -332,6 +337,7 @@ class Engine {
   std::vector<std::pair<std::string, std::string>> refused_binds_;
   std::vector<std::string> refused_functions_;
   std::vector<std::pair<uint32_t, uint32_t>> refused_conversions_;
+  std::vector<std::pair<std::string, std::string>> refused_builtins_;
   std::vector<std::string> asked_functions_;
   std::string user_data_dir_;
   double fraction_ = 1.0;

@@ -549,8 +549,10 @@ struct Engine::Interface {
     if (e == nullptr) return nullptr;
     const std::string_view name = name_of(p_method);
     const auto type = static_cast<uint32_t>(p_type);
+    bool refused = false;
+    for (const auto& [t, m] : e->refused_builtins_) refused = refused || (t == type_name(type) && m == name);
     for (const BuiltinMethod& m : k_builtin_methods) {
-      if (m.type != type || name != m.name) continue;
+      if (refused || m.type != type || name != m.name) continue;
       if (m.hash == p_hash) return m.fn;
       error(e,
             std::string(type_name(type)) + "." + std::string(name) + " has no signature with hash " +
