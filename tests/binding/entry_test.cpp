@@ -109,6 +109,28 @@ TEST(ExtensionEntry, ARefusalNamesTheMissingFunctionsAndLeavesNothingFetched) {
   }
 }
 
+// An engine that lacks a value operation the library needs is refused as one that lacks a function, and
+// nothing fetched before the refusal is called after it.
+TEST(ExtensionEntry, ARefusedValueOperationLeavesNothingFetched) {
+  standin::Engine engine;
+  engine.refuse_builtin_method("String", "length");
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(engine.load_linked(&zun_extension_entry));
+  ::testing::internal::GetCapturedStderr();
+  const std::vector<standin::ErrorLine> e = engine.take_errors();
+  ASSERT_FALSE(e.empty());
+  EXPECT_NE(e.back().message.find("the builtin method String.length (hash 3173160232)"), std::string::npos)
+      << e.back().message;
+  EXPECT_FALSE(zx::engine_connected());
+  EXPECT_TRUE(engine.class_names().empty());
+  engine.reset_counts();
+  ::testing::internal::CaptureStderr();
+  zx::print_error("after the refusal");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(engine.engine_calls(), 0u);
+  EXPECT_NE(err.find("ERROR: after the refusal"), std::string::npos) << err;
+}
+
 // While the library is loaded a broken invariant fails the call it happens in; once the core level is
 // de-initialised the process's own handling (print and stop) is back, and nothing the library fetched from
 // the engine is called any more.
