@@ -149,6 +149,11 @@ void Engine::bind_call(Object* obj, const Bind& b, const void* const* args, void
       return write(ret, uint8_t{class_exists(text_view(arg<Text*>(args, 0))) ? uint8_t{1} : uint8_t{0}});
     case BindId::ref_counted_init_ref:
     case BindId::ref_counted_reference:
+      // Taken with `reference`, the first reference of a new object leaves the engine's initial count in
+      // place: the object would outlive its last holder.
+      if (obj->awaiting_init_ref && b.id == BindId::ref_counted_reference)
+        error("the first reference of a new object is taken with init_ref");
+      obj->awaiting_init_ref = false;
       add_reference(obj);
       return write(ret, uint8_t{1});
     case BindId::ref_counted_unreference: return write(ret, uint8_t{unreference(obj) ? uint8_t{1} : uint8_t{0}});

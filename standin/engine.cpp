@@ -390,6 +390,12 @@ GDExtensionClassCallVirtual Engine::get_virtual(std::string_view class_name, con
   return fn;
 }
 
+bool Engine::conversion_refused(uint32_t from, uint32_t to) const {
+  for (const auto& [f, t] : refused_conversions_)
+    if (f == from && t == to) return true;
+  return false;
+}
+
 void Engine::refuse_method_bind(std::string class_name, std::string method) {
   refused_binds_.emplace_back(std::move(class_name), std::move(method));
 }
@@ -460,6 +466,7 @@ ObjectPtr Engine::create(const std::string& class_name) {
       return obj != nullptr ? o : nullptr;
     }
     obj->by_library = false;  // the caller's now
+    obj->awaiting_init_ref = false;
     if (obj->refcounted) add_reference(obj);  // the first reference, the caller's
     return o;
   }

@@ -246,8 +246,16 @@ class Engine {
   void refuse_method_bind(std::string class_name, std::string method);
   // Makes `global_get_singleton` answer null (with its error line) for this singleton.
   void refuse_singleton(std::string name) { refused_singleton_ = std::move(name); }
-  // Makes the lookup answer null for this interface function, as an engine that lacks it would.
-  void refuse_function(std::string name) { refused_function_ = std::move(name); }
+  // Makes the lookup answer null for this interface function too, as an engine that lacks it would.
+  void refuse_function(std::string name) { refused_functions_.push_back(std::move(name)); }
+  // Makes `variant_get_ptr_builtin_method` answer null (with its error line) for this method of a builtin
+  // type, named as "String" and "length".
+  void refuse_builtin_method(std::string type, std::string method) {
+    refused_builtins_.emplace_back(std::move(type), std::move(method));
+  }
+  // Makes `variant_can_convert` answer false for this pair of types too (an engine with stricter rules).
+  void refuse_conversion(uint32_t from, uint32_t to) { refused_conversions_.emplace_back(from, to); }
+  bool conversion_refused(uint32_t from, uint32_t to) const;
   // Every name the library asked the lookup for, in order.
   const std::vector<std::string>& asked_functions() const { return asked_functions_; }
 
@@ -352,8 +360,10 @@ class Engine {
   std::unique_ptr<Object> engine_singleton_;
   std::unique_ptr<Object> classdb_;
   std::vector<std::pair<std::string, std::string>> refused_binds_;
-  std::string refused_function_;
+  std::vector<std::string> refused_functions_;
   std::string refused_singleton_;
+  std::vector<std::pair<uint32_t, uint32_t>> refused_conversions_;
+  std::vector<std::pair<std::string, std::string>> refused_builtins_;
   std::vector<std::string> asked_functions_;
   std::string user_data_dir_;
   double fraction_ = 1.0;

@@ -513,8 +513,10 @@ struct Engine::Interface {
     return static_cast<GDExtensionVariantType>(as<const Variant>(p_self)->type);
   }
   static GDExtensionBool variant_can_convert(GDExtensionVariantType p_from, GDExtensionVariantType p_to) {
-    if (enter(Fn::variant_can_convert) == nullptr) return 0;
-    return can_convert(static_cast<uint32_t>(p_from), static_cast<uint32_t>(p_to)) ? 1 : 0;
+    Engine* e = enter(Fn::variant_can_convert);
+    if (e == nullptr) return 0;
+    const auto from = static_cast<uint32_t>(p_from), to = static_cast<uint32_t>(p_to);
+    return can_convert(from, to) && !e->conversion_refused(from, to) ? 1 : 0;
   }
   static GDExtensionVariantFromTypeConstructorFunc get_variant_from_type_constructor(GDExtensionVariantType p_type) {
     Engine* e = enter(Fn::get_variant_from_type_constructor);
@@ -556,8 +558,10 @@ struct Engine::Interface {
     if (e == nullptr) return nullptr;
     const std::string_view name = name_of(p_method);
     const auto type = static_cast<uint32_t>(p_type);
+    bool refused = false;
+    for (const auto& [t, m] : e->refused_builtins_) refused = refused || (t == type_name(type) && m == name);
     for (const BuiltinMethod& m : k_builtin_methods) {
-      if (m.type != type || name != m.name) continue;
+      if (refused || m.type != type || name != m.name) continue;
       if (m.hash == p_hash) return m.fn;
       error(e,
             std::string(type_name(type)) + "." + std::string(name) + " has no signature with hash " +
@@ -760,6 +764,7 @@ struct Engine::Interface {
     }
     Object* obj = e->make_object(static_cast<size_t>(c));
     obj->by_library = true;
+    obj->awaiting_init_ref = obj->refcounted;
     return obj;
   }
 
@@ -1019,7 +1024,8 @@ GDExtensionInterfaceFunctionPtr Engine::get_proc(const char* name) {
   if (name == nullptr) return nullptr;
   if (Engine* e = current()) {
     e->asked_functions_.emplace_back(name);
-    if (e->refused_function_ == name) return nullptr;
+    for (const std::string& refused : e->refused_functions_)
+      if (refused == name) return nullptr;
   }
   for (const Entry& e : table)
     if (std::strcmp(name, e.name) == 0) return e.fn;

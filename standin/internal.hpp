@@ -178,6 +178,9 @@ struct Engine::Object {
   void* class_userdata = nullptr;
   bool refcounted = false;
   bool by_library = false;  // made through classdb_construct_object2
+  // A RefCounted made through classdb_construct_object2 whose first reference is not taken yet: the engine
+  // takes that one with init_ref only.
+  bool awaiting_init_ref = false;
   bool dying = false;
   bool postinitialized = false;
   int64_t refs = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // Spatial index of the living mobs, one cell per tile, rebuilt every tick; the area queries and area
 // effects on top of it.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -33,6 +34,14 @@ struct MobGrid {
   std::vector<int32_t> next_y;
   std::vector<uint32_t> area_stack;     // candidates of nested area hits, each call above its caller's
   std::vector<uint32_t> wake_packs;     // the wake pass's pack set
+
+  // How many runs of slots the crowd push scanned with each scan (one slot at a time, SSE2, AVX2), among
+  // the runs long enough to offer the choice. A record of what ran, for tests: not state, never compared.
+  struct ScanTally {
+    std::array<uint64_t, 3> runs{};
+    friend bool operator==(const ScanTally&, const ScanTally&) { return true; }
+  };
+  mutable ScanTally scan_tally;
 
   // Sized once for a map of `cells` cells and `rows` mob rows, so the per-tick build never allocates.
   static MobGrid sized(uint64_t cells, uint64_t mob_rows);

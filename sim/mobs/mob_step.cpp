@@ -324,14 +324,21 @@ std::atomic<CrowdScan> g_crowd_scan{CrowdScan::Auto};
 bool separate_run(const MobGrid& g, uint32_t i, int32_t x, int32_t y, uint32_t s, uint32_t s1, bool near,
                   uint32_t& used, int64_t& vx, int64_t& vy) {
   [[maybe_unused]] const CrowdScan scan = g_crowd_scan.load(std::memory_order_relaxed);
-  [[maybe_unused]] const bool chunked = near && s1 - s >= kChunkRun && scan != CrowdScan::Scalar;
+  const bool long_run = near && s1 - s >= kChunkRun;
+  [[maybe_unused]] const bool chunked = long_run && scan != CrowdScan::Scalar;
 #if defined(ZUN_SEPARATION_AVX2)
-  if (chunked && (scan == CrowdScan::Avx2 || (scan == CrowdScan::Auto && kHasAvx2)))
+  if (chunked && (scan == CrowdScan::Avx2 || (scan == CrowdScan::Auto && kHasAvx2))) {
+    ++g.scan_tally.runs[2];
     return separate_run_avx2(g, i, x, y, s, s1, used, vx, vy);
+  }
 #endif
 #if defined(__SSE2__)
-  if (chunked) return separate_run_sse2(g, i, x, y, s, s1, used, vx, vy);
+  if (chunked) {
+    ++g.scan_tally.runs[1];
+    return separate_run_sse2(g, i, x, y, s, s1, used, vx, vy);
+  }
 #endif
+  if (long_run) ++g.scan_tally.runs[0];
   for (; s < s1; ++s) {
     const uint32_t j = g.slot_mob[s];
     if (j == i) continue;

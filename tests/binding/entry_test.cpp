@@ -2,11 +2,14 @@
 // a refused method bind reported at start-up, by the library linked into the stand-in engine.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "binding/core.hpp"
 #include "client/entry.hpp"
+#include "sim/core/check.hpp"
 #include "standin/engine.hpp"
 #include "standin/value.hpp"
 
@@ -62,6 +65,101 @@ TEST(ExtensionEntry, FetchesEveryFunctionAtTheEntryAndRefusesCleanlyWithoutOne) 
     }
     engine.unload();
   }
+}
+
+TEST(ExtensionEntry, RefusesANullInitialisationRecord) {
+  standin::Engine engine;
+  static int library;
+  EXPECT_EQ(zun_extension_entry(&standin::Engine::get_proc, &library, nullptr), 0);
+  const std::vector<standin::ErrorLine> e = engine.take_errors();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_NE(e[0].message.find("no initialisation record"), std::string::npos) << e[0].message;
+  EXPECT_FALSE(zx::engine_connected());
+  EXPECT_TRUE(engine.class_names().empty());
+}
+
+// The refusal names every missing function, in the singular for one and the plural for several; after it
+// the library calls nothing of the engine it fetched from (its errors go to standard error).
+TEST(ExtensionEntry, ARefusalNamesTheMissingFunctionsAndLeavesNothingFetched) {
+  struct Case {
+    std::vector<std::string> refused;
+    const char* said;
+  } cases[] = {
+      {{"variant_destroy"}, "the engine lacks the interface function \"variant_destroy\"; the extension"},
+      {{"global_get_singleton"}, "the engine lacks the interface function \"global_get_singleton\"; the extension"},
+      {{"variant_destroy", "global_get_singleton"},
+       "the engine lacks the interface functions \"variant_destroy\", \"global_get_singleton\"; the extension"},
+  };
+  for (const Case& c : cases) {
+    standin::Engine engine;
+    for (const std::string& name : c.refused) engine.refuse_function(name);
+    EXPECT_FALSE(engine.load_linked(&zun_extension_entry));
+    const std::vector<standin::ErrorLine> e = engine.take_errors();
+    ASSERT_EQ(e.size(), 1u) << c.said;
+    EXPECT_NE(e[0].message.find(c.said), std::string::npos) << e[0].message;
+    EXPECT_FALSE(zx::engine_connected());
+    engine.reset_counts();
+    ::testing::internal::CaptureStderr();
+    zx::print_error("after the refusal");
+    zx::print_warning("after the refusal");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(engine.engine_calls(), 0u) << c.said;
+    EXPECT_TRUE(engine.errors().empty()) << c.said;
+    EXPECT_NE(err.find("ERROR: after the refusal"), std::string::npos) << err;
+    EXPECT_NE(err.find("WARNING: after the refusal"), std::string::npos) << err;
+  }
+}
+
+// An engine that lacks a value operation the library needs is refused as one that lacks a function, and
+// nothing fetched before the refusal is called after it.
+TEST(ExtensionEntry, ARefusedValueOperationLeavesNothingFetched) {
+  standin::Engine engine;
+  engine.refuse_builtin_method("String", "length");
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(engine.load_linked(&zun_extension_entry));
+  ::testing::internal::GetCapturedStderr();
+  const std::vector<standin::ErrorLine> e = engine.take_errors();
+  ASSERT_FALSE(e.empty());
+  EXPECT_NE(e.back().message.find("the builtin method String.length (hash 3173160232)"), std::string::npos)
+      << e.back().message;
+  EXPECT_FALSE(zx::engine_connected());
+  EXPECT_TRUE(engine.class_names().empty());
+  engine.reset_counts();
+  ::testing::internal::CaptureStderr();
+  zx::print_error("after the refusal");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(engine.engine_calls(), 0u);
+  EXPECT_NE(err.find("ERROR: after the refusal"), std::string::npos) << err;
+}
+
+// While the library is loaded a broken invariant fails the call it happens in; once the core level is
+// de-initialised the process's own handling (print and stop) is back, and nothing the library fetched from
+// the engine is called any more.
+TEST(ExtensionEntry, TheFatalHandlerAndTheFetchedFunctionsGoWithTheCoreLevel) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  {
+    standin::Engine engine;
+    ASSERT_TRUE(engine.start_linked(&zun_extension_entry)) << engine.load_error();
+    EXPECT_THROW(zun::check(false, "inside a call"), zx::FatalError);
+    engine.clear_errors();
+    engine.unload();
+    engine.reset_counts();
+    ::testing::internal::CaptureStderr();
+    zx::print_error("after the unload");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(engine.engine_calls(), 0u);
+    EXPECT_TRUE(engine.errors().empty());
+    EXPECT_NE(err.find("ERROR: after the unload"), std::string::npos) << err;
+  }
+  EXPECT_DEATH(
+      {
+        try {
+          zun::check(false, "after the unload");
+        } catch (const zx::FatalError&) {
+          std::_Exit(0);  // still turned into a failed call: not the process's handling
+        }
+      },
+      "fatal: after the unload");
 }
 
 // A method the engine refuses (no method of that name and hash) is reported at start-up, naming it, and the

@@ -256,6 +256,111 @@ TEST_F(EngineValues, VariantsHoldEachKindAndCompareAcrossNumbersAndStrings) {
   engine.clear_errors();
 }
 
+TEST_F(EngineValues, TextOfEveryLengthReadsBackWhole) {
+  EXPECT_FALSE(String("a").is_empty());
+  EXPECT_FALSE(String("\xC3\xA9").is_empty());
+  EXPECT_TRUE(String("").is_empty());
+  // Around the size the text is first read into, and far beyond it.
+  for (const size_t n : {size_t(1), size_t(127), size_t(128), size_t(129), size_t(4096)}) {
+    std::string text(n, 'x');
+    for (size_t k = 0; k < n; ++k) text[k] = char('a' + k % 26);
+    const String s(text);
+    EXPECT_EQ(s.utf8(), text) << n;
+    EXPECT_EQ(s.length(), int64_t(n)) << n;
+    EXPECT_EQ(StringName(std::string_view(text)).utf8(), text) << n;
+  }
+  // Between String and StringName the text stays.
+  EXPECT_EQ(StringName(String("from a String")).utf8(), "from a String");
+  EXPECT_EQ(StringName("from a name").str().utf8(), "from a name");
+  EXPECT_EQ(Variant(StringName(String("v"))).as_string().utf8(), "v");
+  EXPECT_TRUE(Variant(StringName("same")) == Variant(String("same")));
+}
+
+// The key made for a text is kept by the text's address, and never handed out for other text found there
+// later, whatever its length.
+TEST_F(EngineValues, AKeptTextKeyIsNeverReusedForOtherText) {
+  Dictionary d;
+  char key[8] = "alpha";
+  const char* others[] = {"omega", "alphb", "Alpha", "alph", "alphas"};
+  d[key] = 0;
+  int64_t value = 1;
+  for (const char* other : others) {
+    std::strcpy(key, other);
+    d[key] = value++;
+  }
+  ASSERT_EQ(d.size(), int64_t(std::size(others)) + 1);
+  EXPECT_EQ(d.get(Variant("alpha"), -1).as_int(), 0);
+  value = 1;
+  for (const char* other : others) {
+    EXPECT_EQ(d.get(Variant(other), -1).as_int(), value) << other;
+    std::strcpy(key, other);
+    const Dictionary& cd = d;
+    EXPECT_EQ(cd[key].as_int(), value++) << other;
+  }
+}
+
+TEST_F(EngineValues, AReadOutOfRangeIsAFatalErrorNamingTheIndex) {
+  Array a{1, 2, 3};
+  const Array& ca = a;
+  for (const int64_t i : {int64_t(3), int64_t(-1), int64_t(1) << 40}) {
+    const std::string index = "index " + std::to_string(i) + " ";
+    try {
+      (void)a[i];
+      ADD_FAILURE() << "no fatal error for " << i;
+    } catch (const FatalError& e) {
+      EXPECT_NE(std::string(e.what()).find(index), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("size 3"), std::string::npos) << e.what();
+    }
+    try {
+      (void)ca[i];
+      ADD_FAILURE() << "no fatal error for " << i;
+    } catch (const FatalError& e) {
+      EXPECT_NE(std::string(e.what()).find(index), std::string::npos) << e.what();
+    }
+  }
+  PackedInt32Array p{5, 6};
+  try {
+    (void)p[2];
+    ADD_FAILURE() << "no fatal error";
+  } catch (const FatalError& e) {
+    EXPECT_NE(std::string(e.what()).find("index 2 "), std::string::npos) << e.what();
+  }
+  engine.clear_errors();
+}
+
+TEST_F(EngineValues, NumbersCompareByValueAndPackedArraysByElement) {
+  struct Case {
+    Variant a, b;
+    bool equal;
+  } cases[] = {
+      {Variant(int64_t(3)), Variant(3.0), true},
+      {Variant(3.0), Variant(int64_t(3)), true},
+      {Variant(int64_t(2)), Variant(2.5), false},
+      {Variant(2.5), Variant(int64_t(2)), false},
+      {Variant(int64_t(-1)), Variant(-0.5), false},
+      {Variant(PackedInt32Array{1, 2}), Variant(PackedInt32Array{1, 2}), true},
+      {Variant(PackedInt32Array{1, 2}), Variant(PackedInt32Array{1, 3}), false},
+      {Variant(PackedInt32Array{256}), Variant(PackedInt32Array{0}), false},
+      {Variant(PackedInt32Array{-1}), Variant(PackedInt32Array{INT32_MAX}), false},
+      {Variant(PackedInt32Array{1, 2}), Variant(PackedInt32Array{1}), false},
+      {Variant(PackedInt32Array{1}), Variant(PackedInt64Array{1}), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.a == c.b, c.equal) << &c - cases;
+}
+
+TEST_F(EngineValues, GetGivesAPresentKeysValue) {
+  Dictionary d;
+  d["here"] = 3;
+  d[Variant(int64_t(4))] = "four";
+  d["nil"] = Variant();
+  EXPECT_EQ(d.get("here", 7).as_int(), 3);
+  EXPECT_EQ(d.get(Variant(StringName("here")), 7).as_int(), 3);
+  EXPECT_EQ(d.get(Variant(int64_t(4)), 7).as_string(), "four");
+  EXPECT_EQ(d.get("nil", 7).get_type(), Variant::NIL);  // present, though Nil
+  EXPECT_EQ(d.get("absent", 7).as_int(), 7);
+  EXPECT_EQ(d.size(), 3);
+}
+
 TEST(Float32, RoundsToNearestAndSaturatesToInfinity) {
   EXPECT_EQ(double(to_f32(0.1)), 0.10000000149011612);
   EXPECT_EQ(to_f32(1e300), std::numeric_limits<float>::infinity());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,19 @@ TEST_F(NetTokenFile, AFileThatCannotBeReadGivesTheMadeToken) {
   std::filesystem::create_directories(dir_ / "net_token");  // opens, but every read fails
   EXPECT_EQ(read_or_make_net_token(dir_.string()), process_seed() | 1);
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "net_token"));  // the failed write is ignored
+}
+
+// A token file that cannot be opened at all: under a "directory" that is a plain file, or (for a user other
+// than root, who reads anything) a file without read permission holding a valid token.
+TEST_F(NetTokenFile, AFileThatCannotBeOpenedGivesTheMadeToken) {
+  std::filesystem::create_directories(dir_);
+  std::ofstream(dir_ / "plain") << "00000000000000ab";
+  EXPECT_EQ(read_or_make_net_token((dir_ / "plain").string()), process_seed() | 1);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir_ / "plain"));
+  if (::geteuid() == 0) return;
+  write("00000000000000ab");
+  ::chmod((dir_ / "net_token").c_str(), 0);
+  EXPECT_EQ(read_or_make_net_token(dir_.string()), process_seed() | 1);
 }
 
 // An empty directory text would name the filesystem root: no file, the made token.

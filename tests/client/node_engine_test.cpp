@@ -161,6 +161,12 @@ TEST_F(NodeEngine, AClientWithoutAReadableTokenJoinsWithTheMadeOne) {
          return dir.string();
        }},
       {"no user data directory", [](const std::filesystem::path&) { return std::string(); }},
+      {"the user data directory is a plain file",
+       [](const std::filesystem::path& dir) {
+         std::filesystem::create_directories(dir);
+         std::ofstream(dir / "plain") << "00000000000000ab";
+         return (dir / "plain").string();
+       }},
   };
   for (const Case& c : cases) {
     engine.set_user_data_dir(c.user_dir(dir_));
@@ -284,6 +290,57 @@ TEST_F(NodeEngine, AMobCountAboveTheBoundIsClampedWithOneWarning) {
     }
     engine.destroy(o);
   }
+}
+
+// A hosting node's world is bounded as a solo node's is: the largest a joining client accepts, with one
+// warning above it.
+TEST_F(NodeEngine, AHostingNodeBoundsItsMonsterCountLikeASoloOne) {
+  for (const int32_t setting : {int32_t(kMaxWelcomeMobs), int32_t(kMaxWelcomeMobs) + 1}) {
+    engine.clear_errors();
+    standin::ObjectPtr o = ready_node({{"host_port", Value::integer(free_port())}, {"mob_count", Value::integer(setting)}});
+    ASSERT_NE(horde(o).host(), nullptr) << setting;
+    EXPECT_EQ(horde(o).host()->server->world().mobs.x.size(), kMaxWelcomeMobs) << setting;
+    EXPECT_EQ(horde(o).instance_count, kMaxWelcomeMobs) << setting;
+    const std::vector<standin::ErrorLine> e = engine.take_errors();
+    if (setting > int32_t(kMaxWelcomeMobs)) {
+      ASSERT_EQ(e.size(), 1u);
+      EXPECT_TRUE(e[0].warning);
+      EXPECT_NE(e[0].message.find("mob_count 1000001"), std::string::npos) << e[0].message;
+    } else {
+      EXPECT_TRUE(e.empty()) << e[0].message;
+    }
+    engine.destroy(o);
+  }
+}
+
+// A second `_ready` that starts a hosted or a joined game drops the replay base and the UI watch of the game
+// before, as one that starts a solo game does.
+TEST_F(NodeEngine, ASecondReadyInHostingOrClientModeDropsTheOldReplayBaseAndWatch) {
+  standin::ObjectPtr o = ready_node({{"mob_count", Value::integer(20)}});
+  for (int f = 0; f < 2; ++f) engine.physics_process(o, 1.0 / 30);
+  ASSERT_TRUE(horde(o).watch);
+  horde(o).replay_base = std::vector<uint8_t>{1, 2, 3};  // as a debug setting's rebase leaves it
+
+  ASSERT_TRUE(engine.set(o, "host_port", Value::integer(free_port())).ok());
+  ASSERT_TRUE(engine.ready(o));
+  ASSERT_NE(horde(o).host(), nullptr);
+  EXPECT_FALSE(horde(o).replay_base);
+  EXPECT_FALSE(horde(o).watch);
+
+  for (int f = 0; f < 2; ++f) engine.physics_process(o, 1.0 / 30);
+  ASSERT_TRUE(horde(o).watch);
+  horde(o).replay_base = std::vector<uint8_t>{1, 2, 3};
+  std::optional<UdpSocket> fake_host = UdpSocket::bind(SocketAddr::v4(127, 0, 0, 1, 0));
+  ASSERT_TRUE(fake_host);
+  ASSERT_TRUE(engine.set(o, "host_port", Value::integer(0)).ok());
+  ASSERT_TRUE(
+      engine.set(o, "connect_to", Value::string("127.0.0.1:" + std::to_string(fake_host->local_addr()->port))).ok());
+  ASSERT_TRUE(engine.ready(o));
+  ASSERT_NE(horde(o).client(), nullptr);
+  EXPECT_FALSE(horde(o).replay_base);
+  EXPECT_FALSE(horde(o).watch);
+  for (const standin::ErrorLine& e : engine.errors()) ADD_FAILURE() << e.message;
+  engine.destroy(o);
 }
 
 TEST_F(NodeEngine, DisconnectSendsOneLeaveAndTheSessionGoesOn) {

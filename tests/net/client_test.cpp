@@ -186,6 +186,46 @@ TEST(Client, WelcomeBeyondTheBoundsIsARefusal) {
   EXPECT_FALSE(c.config);
 }
 
+// The welcome's bounds are inclusive: a world of exactly the largest size is taken, one more is refused.
+TEST(Client, WelcomeAtTheBoundsIsTakenAndOneBeyondRefused) {
+  struct Case {
+    const char* what;
+    uint32_t mobs, obstacles, width, height;
+    ClientPhase phase;
+  } cases[] = {
+      {"mobs", uint32_t(kMaxWelcomeMobs), 40, 2048, 2048, ClientPhase::Syncing},
+      {"mobs", uint32_t(kMaxWelcomeMobs) + 1, 40, 2048, 2048, ClientPhase::RulesMismatch},
+      {"obstacles", 40, uint32_t(kMaxWelcomeObstacles), 2048, 2048, ClientPhase::Syncing},
+      {"obstacles", 40, uint32_t(kMaxWelcomeObstacles) + 1, 2048, 2048, ClientPhase::RulesMismatch},
+      {"width", 40, 40, kMaxWelcomeMapPx, 2048, ClientPhase::Syncing},
+      {"width", 40, 40, kMaxWelcomeMapPx + 1, 2048, ClientPhase::RulesMismatch},
+      {"height", 40, 40, 2048, kMaxWelcomeMapPx, ClientPhase::Syncing},
+      {"height", 40, 40, 2048, kMaxWelcomeMapPx + 1, ClientPhase::RulesMismatch},
+  };
+  for (const Case& k : cases) {
+    FakeHost h;
+    NetClient c = make_client(h);
+    const Instant t0 = Clock::now();
+    c.tick(0, t0);
+    h.receive(c);
+    Welcome w = welcome_for(77);
+    w.mob_count = k.mobs;
+    w.obstacles = k.obstacles;
+    w.width_px = k.width;
+    w.height_px = k.height;
+    h.send(c, write_welcome(w));
+    c.tick(0, t0 + 1ms);
+    EXPECT_EQ(c.phase, k.phase) << k.what << " " << k.mobs << " " << k.obstacles << " " << k.width << " " << k.height;
+    if (k.phase == ClientPhase::Syncing) {
+      ASSERT_TRUE(c.config) << k.what;
+      EXPECT_EQ(c.config->mob_count, k.mobs);
+      EXPECT_EQ(c.config->width_px, k.width);
+    } else {
+      EXPECT_FALSE(c.config) << k.what;
+    }
+  }
+}
+
 TEST(Client, DatagramsFromAnotherPortAreIgnoredAndUncounted) {
   FakeHost h, other;
   NetClient c = make_client(h);

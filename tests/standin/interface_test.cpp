@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -631,6 +633,12 @@ TEST_F(StandinInterface, TextIsKeptAsValidUtf8) {
       {"\xc0\x80", false, r + r, 2},                    // an overlong zero
       {"\xed\xa0\x80", false, r + r + r, 3},            // a surrogate
       {"\xf4\x90\x80\x80", false, r + r + r + r, 4},    // past U+10FFFF
+      {"\xe0\x80\x80", false, r + r + r, 3},            // overlong forms of three bytes
+      {"\xe0\x9f\xbf", false, r + r + r, 3},
+      {"\xf0\x80\x80\x80", false, r + r + r + r, 4},    // and of four
+      {"\xf0\x8f\xbf\xbf", false, r + r + r + r, 4},
+      {"\xe0\xa0\x80", true, "\xe0\xa0\x80", 1},      // the shortest forms beside them
+      {"\xf0\x90\x80\x80", true, "\xf0\x90\x80\x80", 1},
       {"\xf0\x9f\x98\x80!", true, "\xf0\x9f\x98\x80!", 2},
       {"", true, "", 0},
   };
@@ -649,6 +657,167 @@ TEST_F(StandinInterface, TextIsKeptAsValidUtf8) {
   char buf[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
   EXPECT_EQ(to_utf8(s, buf, 3), 6);
   EXPECT_EQ(std::string(buf, 8), "abcxxxxx");
+  EXPECT_TRUE(engine.errors().empty());
+}
+
+// A misuse of a reference count is refused with an error line and changes nothing, as the engine's checks do;
+// a new object's first reference is taken with init_ref.
+TEST_F(StandinInterface, ReferenceCountMisusesAreRefusedWithAnErrorLine) {
+  auto construct = fn<GDExtensionInterfaceClassdbConstructObject2>("classdb_construct_object2");
+  auto object_destroy = fn<GDExtensionInterfaceObjectDestroy>("object_destroy");
+  auto call_bool = [&](GDExtensionMethodBindPtr b, void* o) {
+    uint8_t r = 2;
+    ptrcall(b, o, nullptr, &r);
+    return r;
+  };
+  GDExtensionMethodBindPtr init_ref = bind("RefCounted", "init_ref", 2240911060);
+  GDExtensionMethodBindPtr reference = bind("RefCounted", "reference", 2240911060);
+  GDExtensionMethodBindPtr unreference = bind("RefCounted", "unreference", 2240911060);
+  auto refused_once = [&](const char* said) {
+    const std::vector<ErrorLine> e = engine.take_errors();
+    ASSERT_EQ(e.size(), 1u) << said;
+    EXPECT_NE(e[0].message.find(said), std::string::npos) << e[0].message;
+  };
+
+  ObjectPtr mm = construct(name("MultiMesh"));
+  EXPECT_EQ(call_bool(unreference, mm), 0);  // at zero references
+  refused_once("holds no reference");
+  EXPECT_TRUE(engine.alive(mm));
+  EXPECT_EQ(engine.reference_count(mm), 0);
+  EXPECT_EQ(call_bool(init_ref, mm), 1);
+  EXPECT_EQ(call_bool(reference, mm), 1);
+  EXPECT_TRUE(engine.errors().empty());
+  object_destroy(mm);  // two references held
+  refused_once("still holding 2 reference(s)");
+  EXPECT_EQ(call_bool(unreference, mm), 0);
+  object_destroy(mm);  // one held
+  refused_once("still holding 1 reference(s)");
+  EXPECT_TRUE(engine.alive(mm));
+  EXPECT_EQ(call_bool(unreference, mm), 1);
+  object_destroy(mm);
+  EXPECT_FALSE(engine.alive(mm));
+
+  ObjectPtr mesh = construct(name("PlaneMesh"));
+  EXPECT_EQ(call_bool(reference, mesh), 1);  // the first one, not through init_ref
+  refused_once("taken with init_ref");
+  EXPECT_EQ(call_bool(unreference, mesh), 1);
+  object_destroy(mesh);
+  // An object the engine made for the caller already holds its first reference.
+  ObjectPtr made = engine.create("MultiMesh");
+  EXPECT_EQ(call_bool(reference, made), 1);
+  engine.release(made);
+  engine.release(made);
+  EXPECT_FALSE(engine.alive(made));
+  EXPECT_EQ(engine.live_objects(), 0u);
+  EXPECT_TRUE(engine.errors().empty());
+}
+
+// Keys erased and set again, many times over, past the size where the index takes over from the scan and
+// back below it: every remaining key is found with its own value, the erased ones are not, the order is
+// the order of insertion. (An index that fills up makes a lookup run forever.)
+TEST_F(StandinInterface, ErasingKeepsTheRestPairedAndFoundOverManyInsertsAndErases) {
+  const int64_t live = live_value_objects();
+  const auto T_INT = GDEXTENSION_VARIANT_TYPE_INT;
+  auto erase = builtin(GDEXTENSION_VARIANT_TYPE_DICTIONARY, "erase", 1776646889);
+  auto size = builtin(GDEXTENSION_VARIANT_TYPE_DICTIONARY, "size", 3173160232);
+  auto keys = builtin(GDEXTENSION_VARIANT_TYPE_DICTIONARY, "keys", 4144163970);
+  void* d = nullptr;
+  constructor(GDEXTENSION_VARIANT_TYPE_DICTIONARY, 0)(&d, nullptr);
+  auto set = [&](int64_t k, int64_t v) {
+    Var key = variant(T_INT, &k);
+    void* slot = dict_index(&d, &key);
+    variant_destroy(slot);
+    from_type(T_INT)(slot, &v);
+    variant_destroy(&key);
+  };
+  auto get = [&](int64_t k) -> std::optional<int64_t> {
+    Var key = variant(T_INT, &k);
+    const void* slot = dict_index_const(&d, &key);
+    variant_destroy(&key);
+    if (slot == nullptr) return std::nullopt;
+    int64_t v = -1;
+    to_type(T_INT)(&v, const_cast<void*>(slot));
+    return v;
+  };
+  auto erased = [&](int64_t k) {
+    Var key = variant(T_INT, &k);
+    const void* args[] = {&key};
+    uint8_t done = 2;
+    erase(&d, args, &done, 1);
+    variant_destroy(&key);
+    return done == 1;
+  };
+  std::vector<std::pair<int64_t, int64_t>> model;  // in insertion order
+  auto model_find = [&](int64_t k) {
+    return std::find_if(model.begin(), model.end(), [k](const auto& p) { return p.first == k; });
+  };
+  auto check = [&](int step) {
+    int64_t n = -1;
+    size(&d, nullptr, &n, 0);
+    ASSERT_EQ(n, int64_t(model.size())) << step;
+    for (int64_t k = 0; k < 64; ++k) {
+      const auto it = model_find(k);
+      ASSERT_EQ(get(k), it == model.end() ? std::nullopt : std::optional<int64_t>(it->second)) << step << " " << k;
+    }
+    void* list = nullptr;
+    constructor(GDEXTENSION_VARIANT_TYPE_ARRAY, 0)(&list, nullptr);
+    keys(&d, nullptr, &list, 0);
+    for (size_t i = 0; i < model.size(); ++i) {
+      int64_t k = -1;
+      to_type(T_INT)(&k, array_index_const(&list, int64_t(i)));
+      ASSERT_EQ(k, model[i].first) << step << " " << i;
+    }
+    destructor(GDEXTENSION_VARIANT_TYPE_ARRAY)(&list);
+  };
+  uint64_t x = 0x9e3779b97f4a7c15ull;
+  for (int step = 0; step < 3000; ++step) {
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    const int64_t k = int64_t((x >> 33) % 64);
+    // Phases that grow the dictionary toward 64 keys and shrink it toward none.
+    const bool growing = (step / 300) % 2 == 0;
+    const bool insert = ((x >> 20) % 8) < (growing ? 6u : 2u);
+    if (insert) {
+      set(k, step);
+      if (auto it = model_find(k); it != model.end())
+        it->second = step;
+      else
+        model.emplace_back(k, step);
+    } else {
+      const auto it = model_find(k);
+      ASSERT_EQ(erased(k), it != model.end()) << step << " " << k;
+      if (it != model.end()) model.erase(it);
+    }
+    if (step % 25 == 0) check(step);
+  }
+  check(3000);
+  // A long run of new keys with no erase between them: the index keeps room for every one.
+  for (int64_t k = 100; k < 400; ++k) set(k, -k);
+  for (int64_t k = 100; k < 400; ++k) ASSERT_EQ(get(k), std::optional<int64_t>(-k)) << k;
+  EXPECT_EQ(get(400), std::nullopt);
+  destructor(GDEXTENSION_VARIANT_TYPE_DICTIONARY)(&d);
+  EXPECT_TRUE(engine.errors().empty());
+  EXPECT_EQ(live_value_objects(), live + fixture_names());
+}
+
+TEST_F(StandinInterface, AnAbstractOrUnknownEngineClassIsNotConstructed) {
+  auto construct = fn<GDExtensionInterfaceClassdbConstructObject2>("classdb_construct_object2");
+  auto object_destroy = fn<GDExtensionInterfaceObjectDestroy>("object_destroy");
+  for (const char* cls : {"CanvasItem", "Mesh", "OS", "Engine", "NoSuchClass"}) {
+    EXPECT_EQ(construct(name(cls)), nullptr) << cls;
+    EXPECT_EQ(engine.create(cls), nullptr) << cls;
+    const std::vector<ErrorLine> e = engine.take_errors();
+    ASSERT_EQ(e.size(), 2u) << cls;
+    for (const ErrorLine& line : e) EXPECT_NE(line.message.find(cls), std::string::npos) << line.message;
+    EXPECT_EQ(engine.live_objects(), 0u) << cls;
+  }
+  // Their concrete kin are.
+  for (const char* cls : {"Node2D", "PlaneMesh", "MultiMeshInstance2D"}) {
+    ObjectPtr o = construct(name(cls));
+    ASSERT_NE(o, nullptr) << cls;
+    EXPECT_EQ(engine.class_of(o), cls);
+    object_destroy(o);
+  }
+  EXPECT_EQ(engine.live_objects(), 0u);
   EXPECT_TRUE(engine.errors().empty());
 }
 

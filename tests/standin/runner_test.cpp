@@ -430,6 +430,12 @@ TEST(StandinProgram, ExitsWithOneWhenALineFailedAndStillRunsToTheEnd) {
   std::ofstream(script) << "new p Probe\nget p value\n";
   EXPECT_EQ(run_program_for("--descriptor " STANDIN_TEST_DESCRIPTOR " " + script).status, 0);
   EXPECT_EQ(run_program_for("--no-such-flag").status, 2);
+  // One script at most: a second is a usage error, and nothing runs.
+  const std::string other = ::testing::TempDir() + "/standin_status_other.txt";
+  std::ofstream(other) << "new q Probe\nget q value\n";
+  const ProgramRun two = run_program_for("--descriptor " STANDIN_TEST_DESCRIPTOR " " + script + " " + other);
+  EXPECT_EQ(two.status, 2);
+  EXPECT_EQ(two.out, "");
 }
 
 TEST(StandinProgram, TheUserDataDirectoryIsAFreshOneOfTheRunsOwnUnlessALineSetsOne) {
