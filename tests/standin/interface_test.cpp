@@ -730,9 +730,14 @@ TEST_F(StandinInterface, ErasingKeepsTheRestPairedAndFoundOverManyInsertsAndEras
     from_type(T_INT)(slot, &v);
     variant_destroy(&key);
   };
+  auto has = builtin(GDEXTENSION_VARIANT_TYPE_DICTIONARY, "has", 3680194679);
+  // Asks `has` first: the const subscript of a missing key would add it.
   auto get = [&](int64_t k) -> std::optional<int64_t> {
     Var key = variant(T_INT, &k);
-    const void* slot = dict_index_const(&d, &key);
+    const void* args[] = {&key};
+    uint8_t found = 2;
+    has(&d, args, &found, 1);
+    const void* slot = found == 1 ? dict_index_const(&d, &key) : nullptr;
     variant_destroy(&key);
     if (slot == nullptr) return std::nullopt;
     int64_t v = -1;
