@@ -60,6 +60,12 @@ class StandinInterface : public ::testing::Test {
   GDExtensionMethodBindPtr bind(const char* cls, const char* method, GDExtensionInt hash) {
     return get_method_bind(name(cls), name(method), hash);
   }
+  // A method of no arguments with a bool result, called directly (2 when it wrote nothing).
+  uint8_t call_bool(GDExtensionMethodBindPtr b, void* o) {
+    uint8_t r = 2;
+    ptrcall(b, o, nullptr, &r);
+    return r;
+  }
   GDExtensionPtrBuiltInMethod builtin(GDExtensionVariantType t, const char* method, GDExtensionInt hash) {
     return get_builtin(t, name(method), hash);
   }
@@ -235,11 +241,6 @@ TEST_F(StandinInterface, MethodBindsAnswerTheDeclaringClassWithTheEnginesHash) {
 TEST_F(StandinInterface, ARefCountedObjectLivesUntilItsLastReferenceGoesAndItsHolderDestroysIt) {
   auto construct = fn<GDExtensionInterfaceClassdbConstructObject2>("classdb_construct_object2");
   auto object_destroy = fn<GDExtensionInterfaceObjectDestroy>("object_destroy");
-  auto call_bool = [&](GDExtensionMethodBindPtr b, void* o) {
-    uint8_t r = 2;
-    ptrcall(b, o, nullptr, &r);
-    return r;
-  };
   GDExtensionMethodBindPtr init_ref = bind("RefCounted", "init_ref", 2240911060);
   GDExtensionMethodBindPtr reference = bind("RefCounted", "reference", 2240911060);
   GDExtensionMethodBindPtr unreference = bind("RefCounted", "unreference", 2240911060);
@@ -665,11 +666,6 @@ TEST_F(StandinInterface, TextIsKeptAsValidUtf8) {
 TEST_F(StandinInterface, ReferenceCountMisusesAreRefusedWithAnErrorLine) {
   auto construct = fn<GDExtensionInterfaceClassdbConstructObject2>("classdb_construct_object2");
   auto object_destroy = fn<GDExtensionInterfaceObjectDestroy>("object_destroy");
-  auto call_bool = [&](GDExtensionMethodBindPtr b, void* o) {
-    uint8_t r = 2;
-    ptrcall(b, o, nullptr, &r);
-    return r;
-  };
   GDExtensionMethodBindPtr init_ref = bind("RefCounted", "init_ref", 2240911060);
   GDExtensionMethodBindPtr reference = bind("RefCounted", "reference", 2240911060);
   GDExtensionMethodBindPtr unreference = bind("RefCounted", "unreference", 2240911060);
