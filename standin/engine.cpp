@@ -319,8 +319,6 @@ void Engine::unload() {
 
 // ---- class database ----
 
-bool Engine::is_engine_class(std::string_view name) const { return engine_class_index(name) >= 0; }
-
 bool Engine::engine_class_up(int engine_class) const {
   return engine_class >= 0 && engine_class < CLS_COUNT && (k_engine_classes[engine_class].core || scene_classes_up());
 }

@@ -232,7 +232,6 @@ class Engine {
   bool class_exists(std::string_view name) const;
   // Whether the engine class (an index of the stand-in's table) is in the database yet.
   bool engine_class_up(int engine_class) const;
-  bool is_engine_class(std::string_view name) const;
   // Whether `name` is `base` or derives from it (extension and engine classes).
   bool derives_from(std::string_view name, std::string_view base) const;
   const ClassRecord* find_class(std::string_view name) const;
