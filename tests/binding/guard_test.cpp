@@ -35,7 +35,10 @@ class GuardProbe : public Object {
   String join(const PackedStringArray& parts) {
     ++runs;
     std::string out;
-    for (const String& s : parts) out += (out.empty() ? "" : "+") + s.utf8();
+    for (const String& s : parts) {
+      if (!out.empty()) out += '+';
+      out += s.utf8();
+    }
     return String(out);
   }
   int64_t take_pair(const String& s, int32_t n) {
