@@ -121,6 +121,15 @@ TEST(Client, WelcomeStartsUploadSnapshotRequestAndInputs) {
   EXPECT_EQ(kinds(h.receive(c)), (std::vector<uint8_t>{3, 2}));
 }
 
+// The client's hello answered with these bytes, and the client's next tick.
+void answer_hello(FakeHost& h, NetClient& c, const std::vector<uint8_t>& bytes) {
+  const Instant t0 = Clock::now();
+  c.tick(0, t0);
+  h.receive(c);
+  h.send(c, bytes);
+  c.tick(0, t0 + 1ms);
+}
+
 TEST(Client, WelcomeCharacterByte) {
   struct Case {
     size_t len;
@@ -130,15 +139,11 @@ TEST(Client, WelcomeCharacterByte) {
   for (const Case k : {Case{39, 0, false}, Case{40, 0, true}, Case{40, 1, false}}) {
     FakeHost h;
     NetClient c = make_client(h);
-    const Instant t0 = Clock::now();
-    c.tick(0, t0);
-    h.receive(c);
     Welcome w = welcome_for(77);
     w.character_wanted = k.wanted;
     auto bytes = write_welcome(w);
     bytes.resize(k.len);
-    h.send(c, bytes);
-    c.tick(0, t0 + 1ms);
+    answer_hello(h, c, bytes);
     EXPECT_EQ(c.phase, ClientPhase::Syncing);
     EXPECT_EQ(c.upload_done, k.upload_done) << k.len;
   }
@@ -205,16 +210,12 @@ TEST(Client, WelcomeAtTheBoundsIsTakenAndOneBeyondRefused) {
   for (const Case& k : cases) {
     FakeHost h;
     NetClient c = make_client(h);
-    const Instant t0 = Clock::now();
-    c.tick(0, t0);
-    h.receive(c);
     Welcome w = welcome_for(77);
     w.mob_count = k.mobs;
     w.obstacles = k.obstacles;
     w.width_px = k.width;
     w.height_px = k.height;
-    h.send(c, write_welcome(w));
-    c.tick(0, t0 + 1ms);
+    answer_hello(h, c, write_welcome(w));
     EXPECT_EQ(c.phase, k.phase) << k.what << " " << k.mobs << " " << k.obstacles << " " << k.width << " " << k.height;
     if (k.phase == ClientPhase::Syncing) {
       ASSERT_TRUE(c.config) << k.what;
